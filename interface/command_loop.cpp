@@ -1,0 +1,89 @@
+#include "interface/command_loop.h"
+
+#include <iostream>
+#include <sstream>
+
+#include "interface/io.h"
+#include "interface/options.h"
+#include "interface/settings.h"
+#include "interface/uci.h"
+
+namespace varlok {
+
+void waitForLine() {
+    std::string dropped;
+    std::getline(std::cin, dropped);
+}
+
+void answerUnknownCommand(const std::string& line) { writeLockedLine("Unknown command: " + line); }
+
+void printHelp(std::ostream& os) {
+    os << "m a2c3    [Moves piece from square A2 to C3]\n"
+       << "g         [computer makes move in " << defaultMoveTime << "s]\n"
+       << "g 6       [computer makes move in 6s]\n"
+       << "undo      [undo last move]\n"
+       << "redo      [redo last move]\n"
+       << "d         [display board]\n"
+       << "start     [go to the 1st move in the game (ie beginning)]\n"
+       << "start 3   [go to the 3rd move in the game]\n"
+       << "end       [go to the last move in the game]\n"
+       << "mt 8      [set move time in seconds (default " << defaultMoveTime << "s)]\n"
+       << "skill 1   [skill level 1 (easy), range is 1-12]\n"
+       << "hint      [display hint, only after computer has moved]\n"
+       << "save mygame [save game to file 'mygame']\n"
+       << "open mygame [load game from file 'mygame']\n"
+       << "new       [start new game, either basic, magician, powermagician,"
+       << "                                  rescuegeneral, rescuezarn]\n"
+       << "    ex:   new magician\n"
+       << "game      [show game options: basic, magician or powermagician]\n"
+       << "rules     [set game rules, ex exchanges on/off, swordscapturemounts on/off\n"
+       << "               capturePromotions on/off, magiciandemoteszarn on/off\n"
+       << "    ex:    rules noexchanges swordscapturemounts nomagiciandemoteszarn\n"
+       << "showmoves [shows all game moves made so far]\n"
+       << "sp <fen>  [setup board position from fen string]\n"
+       << "    ex:   sp 8/1k2A/a5K w 0 1  'will set up a board with 2 Zarns/2 Archers,\n"
+       << "                                with white to move...\n"
+       << "cc        [sets computer vs computer mode, type 'cc off' to turn mode off]\n"
+       << "mtb       [sets move time for BLACK, for computer vs computer mode]\n"
+       << "skillb    [sets skill level for BLACK, for computer vs computer mode]\n"
+       << "msglevel  [0=show no msgs,1=show search info/depth,2=legal moves&stats]\n"
+       << "setmem 64 [set size in MB of memory used, default 32MB, min 4MB]\n"
+       << "quit      [exits zarn]\n";
+}
+
+void commandLoop(const std::string& commandText) {
+    resetConsoleSettings();
+    uciGoActive = false;
+
+    std::string line;
+    std::string word;
+    do {
+        if (!commandText.empty())
+            line = commandText;
+        else if (!std::getline(std::cin, line))
+            line = "quit";
+
+        std::istringstream words(line);
+        word.clear();
+        words >> word;
+
+        // Served at any time, also while a search runs.
+        if (word == "quit" || word == "stop" || word == "ponderhit") {
+        } else if (word == "isready") {
+            writeLockedLine("readyok");
+        } else if (word == "setoption") {
+            setoptionCommand(words);
+        } else if (word == "uci") {
+            uciCommand();
+        } else if (word == "?") {
+            printHelp(std::cout);
+        } else if (word.empty()) {
+            std::cout << "Type ? for help\n";
+        } else {
+            answerUnknownCommand(line);
+        }
+        std::cout.flush();
+    } while (word != "quit" && commandText.empty());
+}
+
+}  // namespace varlok

@@ -1,0 +1,27 @@
+#include "interface/settings.h"
+
+namespace varlok {
+
+double defaultMoveTime = 3.0;
+double blackMoveTime = 0;
+int32_t defaultDepth = 0;
+int32_t blackDepth = 0;
+int32_t computerOnComputer = 0;
+int32_t msgLevel = 0;
+uint32_t msgMask = 5;
+bool secondTableAllocated = false;
+
+std::atomic<bool> searchBusy{false};
+std::atomic<bool> uciGoActive{false};
+
+void resetConsoleSettings() {
+    msgMask = messageMaskOfLevel(msgLevel);
+    computerOnComputer = 0;
+    secondTableAllocated = false;
+    defaultDepth = 0;
+    blackDepth = 0;
+    defaultMoveTime = 3.0;
+    blackMoveTime = 0;
+}
+
+}  // namespace varlok

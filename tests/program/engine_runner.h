@@ -1,0 +1,42 @@
+// Runs a real program (the engine or the rules service) the way a front
+// end does: lines on standard input, everything it prints captured.
+//
+// The command comes from the environment (VARLOK_ENGINE), so the same tests
+// drive native builds and Windows builds under wine. Each run gets a fresh
+// working folder, since the programs write files (io_log.txt, backup.txt)
+// into the current folder. Windows console output ends lines with CR LF;
+// the CRs are stripped so one expected text serves all builds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace varlok::testing {
+
+struct RunResult {
+    std::string out;
+    int exitCode = -1;
+    std::string workDir;
+};
+
+// The command of the program under test from the named environment variable.
+std::string programCommand(const char* variable = "VARLOK_ENGINE");
+
+// Whether the engine under test is a 64-bit build.
+bool engineIs64Bit();
+
+// Runs the program with the given input and arguments in a new folder.
+// Arguments are passed to the shell in single quotes.
+RunResult runProgram(const std::string& command, const std::string& input,
+                     const std::vector<std::string>& args = {}, const std::string& workDir = "");
+
+inline RunResult runEngine(const std::string& input, const std::vector<std::string>& args = {}) {
+    return runProgram(programCommand(), input, args);
+}
+
+// A new empty folder for a run.
+std::string makeWorkDir();
+
+std::string readFile(const std::string& path);
+
+}  // namespace varlok::testing
