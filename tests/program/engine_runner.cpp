@@ -32,9 +32,11 @@ std::string makeWorkDir() {
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    for (char c; in.get(c);)
+        if (c != '\r')
+            text += c;
+    return text;
 }
 
 namespace {

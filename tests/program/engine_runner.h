@@ -37,6 +37,7 @@ inline RunResult runEngine(const std::string& input, const std::vector<std::stri
 // A new empty folder for a run.
 std::string makeWorkDir();
 
+// A text file the program wrote, its line ends as on Linux.
 std::string readFile(const std::string& path);
 
 }  // namespace varlok::testing
