@@ -1,6 +1,8 @@
 #include <iostream>
 #include <string>
 
+#include "board/bitboard.h"
+#include "board/values.h"
 #include "interface/command_loop.h"
 #include "interface/io.h"
 #include "interface/options.h"
@@ -13,6 +15,8 @@ int main(int argc, char* argv[]) {
     OptionHandlers handlers;
     handlers.useDebugLog = onUseDebugLog;
     initOptions(handlers);
+    initBitboards();
+    initKeysAndTables();
 
     std::string commandText;
     for (int i = 1; i < argc; ++i)

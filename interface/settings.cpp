@@ -8,7 +8,6 @@ int32_t defaultDepth = 0;
 int32_t blackDepth = 0;
 int32_t computerOnComputer = 0;
 int32_t msgLevel = 0;
-uint32_t msgMask = 5;
 bool secondTableAllocated = false;
 
 std::atomic<bool> searchBusy{false};

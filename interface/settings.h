@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "board/display.h"  // msgMask
+
 namespace varlok {
 
 extern double defaultMoveTime;  // seconds
@@ -18,7 +20,6 @@ extern int32_t defaultDepth;
 extern int32_t blackDepth;
 extern int32_t computerOnComputer;
 extern int32_t msgLevel;
-extern uint32_t msgMask;
 extern bool secondTableAllocated;
 
 [[nodiscard]] constexpr uint32_t messageMaskOfLevel(int32_t level) {

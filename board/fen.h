@@ -1,0 +1,52 @@
+// Position text: the reader setFen, the writer toFen, their helpers, the
+// final board validation and the mirror image of a position.
+//
+// The text is the board (ranks 8 to 1, "/" between ranks, piece letters of
+// PieceLetters, digits for runs of empty squares), the side to move, the
+// plies since the last capture and the full-move number; in "rescuegeneral"
+// and "rescuezarn" the captive squares and the square lists of towers,
+// breaches and goal squares follow (see toFen for the written form).
+//
+// setFen is the front door for text from outside: it accepts any text
+// without overrunning a table. On failure it has printed its reason on
+// standard output and the position must not be used; a broken or unknown
+// extras list only ends the reading of the extras.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "board/position.h"
+#include "board/types.h"
+
+namespace varlok {
+
+class Thread;
+
+// Set only while the tool command that checks legality sets up its position:
+// a colour with two Zarn forms, and a side not to move whose leader stands
+// attacked, are then rejected.
+extern bool validateZarnCount;
+extern bool validateLeaderSafety;
+
+// Sets the position from the text; false (with a message printed) on failure.
+bool setFen(Position& pos, std::string_view text, Thread* owner);
+
+[[nodiscard]] std::string toFen(const Position& pos);
+
+// Stores a position text into the position's _initialFen, cut to fit.
+void setInitialFen(Position& pos, std::string_view text);
+
+// squareName of each square in ascending order, each followed by a blank.
+[[nodiscard]] std::string squareListText(Bitboard b);
+
+// Sets the current state record's checkers for the side to move.
+void setCheckers(Position& pos);
+
+// The final validation of the reader; the reason of a failure goes to lastError.
+[[nodiscard]] bool boardIsValid(const Position& pos);
+
+// Turns the position into its mirror image: ranks mirrored, colours swapped.
+void flip(Position& pos);
+
+}  // namespace varlok

@@ -1,0 +1,134 @@
+// The game position and its chain of per-move state records.
+//
+// A Position is a plain record without virtual functions and without owned
+// memory: it is copied byte for byte wherever a copy is needed (the search's
+// root copy, split points, the flipped copy). Invariants kept by every routine
+// that changes it: boardPieces, byType, byColor, Piececount, pieceList and
+// pieceListIndex describe the same pieces; byType[0] is the union of the two
+// byColor sets; st is never null. Piece-list slots beyond a row's count hold
+// 64 for the types 0..11 and 0 for the types 12..15.
+//
+// A PositionState is the record of one position in a game line, chained from
+// the newest to the oldest through `previous`. Its storage always belongs to
+// the caller of a move; a position set from text uses its own initialState.
+// The members from the first word up to `key` are the part carried forward
+// (copied by the move maker and updated incrementally), the rest is computed
+// for each move.
+//
+// The siege globals below are shared by every position: all positions in use
+// at one time belong to the same game.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace varlok {
+
+class Thread;
+
+struct PositionState {
+    uint64_t unusedWord;  // keeps the carried-forward block's layout; always 0
+    Key materialKey;
+    int32_t npm[ColorNb];
+    int32_t pliesSinceCapture;
+    int32_t pliesSinceNull;
+    Score psqScore;
+    Score siegeScore;
+    Key key;
+    // Members below are not carried forward by the move maker.
+    Bitboard checkers;
+    uint32_t capturedPieceType;
+    uint32_t towerEntrantType;
+    uint8_t isSiege1Exchange;
+    int32_t siege2_color;
+    uint16_t isSiege2EnemyTransferKill;
+    uint8_t isSuccessfulDropoff;
+    PositionState* previous;
+};
+
+constexpr int MoveStackSize = 30;
+
+// The moves made on a position object since the search root was set, read
+// by the evaluation's trade bonus (entry 0: the first move below the root).
+// It lives in the position rather than in a global so that every search
+// thread, and every split-point copy, carries the entries of its own line.
+// At most MoveLogSize - 1 entries; the entry after the last one is kept 0.
+constexpr int MoveLogSize = 200;
+struct MoveLog {
+    int32_t count;
+    Move moves[MoveLogSize];
+    uint8_t captured[MoveLogSize];
+};
+constexpr int InitialFenSize = 800;
+constexpr int PieceListSlots = 16;  // most pieces of one colour and type a position can hold
+
+struct Position {
+    uint32_t moveStack[MoveStackSize];
+    uint32_t moveStackCount;
+    char _initialFen[InitialFenSize];
+    Piece boardPieces[SquareNb];
+    Bitboard byType[PieceTypeNb];  // index 0: all occupied squares
+    Bitboard byColor[ColorNb];
+    int32_t Piececount[ColorNb][PieceTypeNb];
+    int32_t pieceList[ColorNb][PieceTypeNb][PieceListSlots];
+    int32_t pieceListIndex[SquareNb];
+    PositionState initialState;
+    uint64_t nodeCount;
+    int32_t plyCount;
+    Color sideToMove;
+    Thread* ownerThread;
+    PositionState* st;
+    Square siege1CaptiveSquare;
+    Square siege1LastCaptiveSquare;
+    Bitboard siege1Towers;
+    Bitboard siege1Breached;
+    Square siege2CaptiveSquare[ColorNb];
+    Square siege2LastCaptiveSquare[ColorNb];
+    Bitboard siege2Towers[ColorNb];
+    Bitboard siege2Breached[ColorNb];
+    uint8_t siege2CaptiveAlive[ColorNb];
+    uint8_t siege2CaptiveReleased[ColorNb];
+    MoveLog moveLog;
+};
+
+// Sets every member to 0, points st at the position's own initialState and
+// marks every piece-list slot of the types 0..11 as empty (64).
+void clear(Position& pos);
+
+// Board primitives: the only code that changes the board array, the piece
+// sets, the counts and the piece lists together. Keys and incremental scores
+// are the caller's business. putPiece needs a free slot in the piece list
+// (count below PieceListSlots); removing moves the row's last entry into the
+// freed slot.
+void putPiece(Position& pos, Piece pc, Square s);
+void removePiece(Position& pos, Square s);
+void movePiece(Position& pos, Square from, Square to);
+
+[[nodiscard]] inline Bitboard occupied(const Position& pos) { return pos.byType[0]; }
+
+// Siege globals of the rescue game types.
+extern Bitboard siegeTowers;         // "rescuegeneral": all tower squares of the position text
+extern Bitboard defaultSiegeTowers;  // "rescuegeneral": d4, e4, d5, e5
+extern Bitboard towerWhite;          // "rescuezarn": towers holding White's captive
+extern Bitboard towerBlack;          // "rescuezarn": towers holding Black's captive
+extern Bitboard winSquares[ColorNb]; // win squares ("rescuegeneral") or dropoff squares ("rescuezarn")
+extern int32_t winSquareCount[ColorNb];
+extern int32_t lowestWinSquare[ColorNb];
+// Default win squares of "rescuegeneral": a4 for White, h5 for Black.
+constexpr Bitboard DefaultWinSquares[ColorNb] = {Bitboard(1) << 24, Bitboard(1) << 39};
+extern Bitboard DarkSquares;   // file + rank even, the colour of a1
+extern Bitboard LightSquares;
+
+constexpr Bitboard OwnHalf[ColorNb] = {0x00000000FFFFFFFFull, 0xFFFFFFFF00000000ull};
+
+// Worth of carrying a captive, by the carrier's piece type.
+constexpr int32_t CaptiveValue[PieceTypeNb] = {0, 5, 0, 20, 40, 5, 100, 60, 120, 140, 50, 15, 0, 0, 0, 0};
+extern Score CaptiveValueScore[ColorNb][12];
+
+// Sets the siege defaults of the current game type in the globals and in the
+// position; with positionOnly false it first builds CaptiveValueScore and
+// the square colours.
+void initSieges(Position& pos, bool positionOnly);
+
+}  // namespace varlok

@@ -1,0 +1,458 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "board/bitboard.h"
+#include "board/fen.h"
+#include "board/piece.h"
+#include "board/position.h"
+#include "board/values.h"
+#include "rule_settings_guard.h"
+
+namespace varlok {
+namespace {
+
+constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+constexpr Bitboard bb(const char* name) { return Bitboard(1) << sq(name); }
+constexpr Piece W(PieceType pt) { return makePiece(WHITE, pt); }
+constexpr Piece B(PieceType pt) { return makePiece(BLACK, pt); }
+
+struct ReadResult {
+    bool ok;
+    std::string out;
+};
+
+ReadResult read(Position& pos, const std::string& text) {
+    ::testing::internal::CaptureStdout();
+    const bool ok = setFen(pos, text, nullptr);
+    return {ok, ::testing::internal::GetCapturedStdout()};
+}
+
+class Fen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        initBitboards();
+        initKeysAndTables();
+    }
+    void SetUp() override {
+        Position pos;
+        clear(pos);
+        setRuleValues(pos);
+    }
+    void TearDown() override {
+        guard.reset();
+        validateZarnCount = validateLeaderSafety = false;
+    }
+
+    // Sets the game type and the siege globals to its defaults.
+    void useGameType(int type) {
+        setGameType(type);
+        Position pos;
+        clear(pos);
+        initSieges(pos, false);
+    }
+
+    std::optional<testing::RuleSettingsGuard> guard{std::in_place};
+};
+
+TEST_F(Fen, ReaderMessages) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"8/8/8/8/8/8/8/8 w 0 1", false, "No white zarn on board\n"},
+        {"9/8/8/8/8/8/8/K7 w 0 1", false, "Too many squares specified on rank 8, max is 8 squares per row\n"},
+        // On rank 8 a ninth letter meets the end of the board first.
+        {"SSSSSSSSS/8/8/8/8/8/8/K7 w 0 1", false, "? illegal board configuration, encountered 'S' at rank=8\n"},
+        {"k7/SSSSSSSSS/8/8/8/8/8/K7 w 0 1", false,
+         "Too many squares specified on rank 7, max is 8 squares per row\n"},
+        {"k7/44S/8/8/8/8/8/K7 w 0 1", false, "Too many squares specified on rank 7, max is 8 squares per row\n"},
+        {"k7/8/8/8/8/8/8/K6/1 w 0 1", false, "Too many ranks on board, maximum 8 rows on board\n"},
+        {"80/8/8/8/8/8/8/K7 w 0 1", false, "? illegal board configuration, encountered '0' at rank=8\n"},
+        {"k7/8/8/8/8/8/8/8 w 0 1", false, "No white zarn on board\n"},
+        {"K7/8/8/8/8/8/8/8 w 0 1", false, "No black zarn on board\n"},
+        {"k7/8/8/8/8/8/8/KJ6 w 0 1", false, "Two or more white zarns on board\n"},
+        {"ki6/8/8/8/8/8/8/KS6 w 0 1", false, "Two or more black zarns on board\n"},
+        // A white leader is checked before a black one, and both before the count.
+        {"kji5/8/8/8/8/8/8/8 w 0 1", false, "No white zarn on board\n"},
+        // More pieces of one kind than a piece list holds.
+        {"k7/8/SSSSSSSS/SSSSSSSS/S7/8/8/K7 w 0 1", false, "Too many Sword pieces for white, max is 16\n"},
+        {"k7/ssssssss/ssssssss/8/8/8/8/K7 w 0 1", true, ""},
+        // Characters that are no piece are skipped.
+        {"k7/8/8/8/8/8/8/K7x w 0 1", true, ""},
+        {"k7/8/8/8/8/8/8/K7", true, ""},
+        {"k7/8/8/8/8/8/8/K7 w", true, ""},
+        {"", false, "No white zarn on board\n"},
+    };
+    for (const Case& c : cases) {
+        Position pos;
+        const ReadResult r = read(pos, c.text);
+        EXPECT_EQ(r.ok, c.ok) << c.text;
+        EXPECT_EQ(r.out, c.message) << c.text;
+    }
+}
+
+TEST_F(Fen, ValidationFlagsAndLeaderMessages) {
+    Position pos;
+    validateLeaderSafety = true;
+    // White to move and Black's Zarn stands next to a White Archer.
+    ReadResult r = read(pos, "k7/A7/8/8/8/8/8/K7 w 0 1");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.out, "BLACK leader capture error\n");
+    EXPECT_EQ(lastError, "BLACK leader capture error");
+    // With Black to move the attack is a check, not an error.
+    EXPECT_TRUE(read(pos, "k7/A7/8/8/8/8/8/K7 b 0 1").ok);
+    // Magicians never count; a Sword does not against a Zarn unless the rule lets it.
+    EXPECT_TRUE(read(pos, "k7/M7/8/8/8/8/8/K7 w 0 1").ok);
+    EXPECT_TRUE(read(pos, "k7/1S6/8/8/8/8/8/K7 w 0 1").ok);
+    swordsCaptureMounts = 1;
+    r = read(pos, "k7/1S6/8/8/8/8/8/K7 w 0 1");
+    EXPECT_EQ(r.out, "BLACK leader capture error\n");
+    swordsCaptureMounts = 0;
+    // A Zarn_sword leader is no mount: a Sword attacks it.
+    EXPECT_FALSE(read(pos, "i7/1S6/8/8/8/8/8/K7 w 0 1").ok);
+    // A side with two leaders is not royal and may stand attacked.
+    EXPECT_TRUE(read(pos, "kf6/A7/8/8/8/8/8/K7 w 0 1").ok);
+    validateLeaderSafety = false;
+    EXPECT_TRUE(read(pos, "k7/A7/8/8/8/8/8/K7 w 0 1").ok);
+
+    // Two Zarn forms never get past the reader; the validation itself reports them.
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/8/K7 w 0 1").ok);
+    putPiece(pos, W(Zarn_sword), sq("d4"));
+    EXPECT_TRUE(boardIsValid(pos));
+    validateZarnCount = true;
+    EXPECT_FALSE(boardIsValid(pos));
+    EXPECT_EQ(lastError, "Too many white zarns on the board.");
+
+    // A leading Bondsman needs the rule.
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/8/F7 w 0 1").ok);
+    bondsmenLeaders = 0;
+    EXPECT_FALSE(boardIsValid(pos));
+    EXPECT_EQ(lastError, "No white leader on the board");
+    EXPECT_EQ(read(pos, "k7/8/8/8/8/8/8/F7 w 0 1").out, "No white zarn on board\n");
+}
+
+TEST_F(Fen, SecondAlphabetKeepsColours) {
+    Position pos;
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/pbrq4/K3PBRQ w 0 1").ok);
+    EXPECT_EQ(pos.boardPieces[sq("a2")], B(Sword));
+    EXPECT_EQ(pos.boardPieces[sq("b2")], B(Assassin));
+    EXPECT_EQ(pos.boardPieces[sq("c2")], B(Archer));
+    EXPECT_EQ(pos.boardPieces[sq("d2")], B(Magician));
+    EXPECT_EQ(pos.boardPieces[sq("e1")], W(Sword));
+    EXPECT_EQ(pos.boardPieces[sq("f1")], W(Assassin));
+    EXPECT_EQ(pos.boardPieces[sq("g1")], W(Archer));
+    EXPECT_EQ(pos.boardPieces[sq("h1")], W(Magician));
+    EXPECT_EQ(toFen(pos), "k7/8/8/8/8/8/snam4/K3SNAM w 0 1");
+}
+
+TEST_F(Fen, SideToMoveAndCounters) {
+    Position pos;
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/8/K7  w 0 1").ok);
+    EXPECT_EQ(pos.sideToMove, BLACK);  // the character after the first blank decides
+
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/8/K7 b 3 12").ok);
+    EXPECT_EQ(pos.st->pliesSinceCapture, 3);
+    EXPECT_EQ(pos.plyCount, 23);
+    EXPECT_EQ(toFen(pos), "k7/8/8/8/8/8/8/K7 b 3 12");
+
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/8/K7 w 7 0").ok);
+    EXPECT_EQ(pos.plyCount, 0);
+    EXPECT_EQ(toFen(pos), "k7/8/8/8/8/8/8/K7 w 7 1");
+
+    // Counters that overflow or make no sense are held within bounds.
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/8/K7 b 5 99999999999").ok);
+    EXPECT_EQ(pos.st->pliesSinceCapture, 5);
+    EXPECT_EQ(pos.plyCount, 2 * (1000000 - 1) + 1);
+    // A number that cannot be read ends the reading, as in a stream.
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/8/K7 b 99999999999 5").ok);
+    EXPECT_EQ(pos.st->pliesSinceCapture, 1000000);
+    EXPECT_EQ(pos.plyCount, 1);
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/8/K7 w -5 x").ok);
+    EXPECT_EQ(pos.st->pliesSinceCapture, 0);
+    EXPECT_EQ(pos.plyCount, 0);
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/8/K7 b 0 -2147483648").ok);
+    EXPECT_EQ(pos.plyCount, 1);
+}
+
+TEST_F(Fen, StartPositionsRoundTrip) {
+    for (int type = 0; type < GameTypeCount; ++type) {
+        useGameType(type);
+        for (const StartSetup& setup : GameTypeTable[type].setups) {
+            if (setup.squares == 0)
+                continue;
+            SCOPED_TRACE(setup.fen);
+            Position pos;
+            const ReadResult r = read(pos, setup.fen);
+            ASSERT_TRUE(r.ok) << r.out;
+            EXPECT_EQ(r.out, "");
+            // The captive Zarns of "rescuezarn" leave b7 and g2 empty.
+            EXPECT_EQ(pos.byType[0], type == 4 ? setup.squares & ~(bb("b7") | bb("g2")) : setup.squares);
+            EXPECT_EQ(pos.sideToMove, WHITE);
+            EXPECT_EQ(pos.st->checkers, 0u);
+            EXPECT_EQ(pos.st, &pos.initialState);
+
+            const std::string written = toFen(pos);
+            if (type == 4)
+                EXPECT_EQ(written, std::string(setup.fen) +
+                                       " -  1  -  1 TowerWhite { H5 H6  } BreachedWhite {  } "
+                                       "TowerBlack { A3 A4  } BreachedBlack {  } DropoffSquaresWhite { A1  } "
+                                       "DropoffSquaresBlack { H8  } ");
+            else
+                EXPECT_EQ(written, setup.fen);
+
+            Position again;
+            ASSERT_TRUE(read(again, written).ok);
+            EXPECT_EQ(toFen(again), written);
+            EXPECT_EQ(again.st->key, pos.st->key);
+            EXPECT_EQ(again.st->materialKey, pos.st->materialKey);
+            EXPECT_EQ(std::memcmp(again.boardPieces, pos.boardPieces, sizeof pos.boardPieces), 0);
+        }
+    }
+}
+
+TEST_F(Fen, StateRecordMatchesFromScratch) {
+    Position pos;
+    ASSERT_TRUE(read(pos, GameTypeTable[1].setups[0].fen).ok);
+    EXPECT_EQ(pos.st->key, computeKey(pos));
+    EXPECT_EQ(pos.st->materialKey, computeMaterialKey(pos));
+    EXPECT_EQ(pos.st->psqScore, computePsqScore(pos));
+    EXPECT_EQ(pos.st->npm[WHITE], computeNpm(pos, WHITE));
+    EXPECT_EQ(pos.st->npm[BLACK], computeNpm(pos, BLACK));
+    EXPECT_EQ(pos.st->npm[WHITE], pos.st->npm[BLACK]);
+
+    // Counters are no part of the key; the side to move is.
+    Position other;
+    ASSERT_TRUE(read(other, "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 9 40").ok);
+    EXPECT_EQ(other.st->key, pos.st->key);
+    ASSERT_TRUE(read(other, "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW b 0 1").ok);
+    EXPECT_EQ(other.st->key, pos.st->key ^ sideKey);
+    EXPECT_EQ(other.st->materialKey, pos.st->materialKey);
+}
+
+TEST_F(Fen, Checkers) {
+    Position pos;
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/1a6/K7 w 0 1").ok);
+    EXPECT_EQ(pos.st->checkers, bb("b2"));
+    // A Sword next to a Zarn checks only when Swords capture mounts.
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/1s6/K7 w 0 1").ok);
+    EXPECT_EQ(pos.st->checkers, 0u);
+    swordsCaptureMounts = 1;
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/1s6/K7 w 0 1").ok);
+    EXPECT_EQ(pos.st->checkers, bb("b2"));
+    // Magicians never check; a side with two leaders is never in check.
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/1m6/K7 w 0 1").ok);
+    EXPECT_EQ(pos.st->checkers, 0u);
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/1a6/KF6 w 0 1").ok);
+    EXPECT_EQ(pos.st->checkers, 0u);
+}
+
+TEST_F(Fen, RescueGeneralExtras) {
+    useGameType(3);
+    const std::string board = "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w 0 1";
+    Position pos;
+
+    // "startpos" in place of the captive ends the extras quietly.
+    ReadResult r = read(pos, board + " startpos moves");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(pos.siege1CaptiveSquare, NoSquare);
+    EXPECT_EQ(pos.siege1Towers, bb("d4") | bb("e4") | bb("d5") | bb("e5"));
+
+    // A list without its brace keeps the defaults and ends the extras.
+    r = read(pos, board + " - Tower d4 { e4 }");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.out, "Error: fen missing '{' after Tower\n");
+    EXPECT_EQ(siegeTowers, defaultSiegeTowers);
+
+    r = read(pos, board + " - Breached { d4 x9 } WinSquaresWhite { a1 }");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.out, "Error: illegal square 'x9' in fen option list for Breached\n");
+    EXPECT_EQ(pos.siege1Breached, 0u);
+    EXPECT_EQ(winSquares[WHITE], bb("a4"));
+
+    r = read(pos, board + " - Breached { d4 } Gates { a1 } WinSquaresWhite { a1 }");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.out, "Unknown fen option 'Gates'\n");
+    EXPECT_EQ(pos.siege1Breached, bb("d4"));
+    EXPECT_EQ(pos.siege1Towers, bb("e4") | bb("d5") | bb("e5"));
+    EXPECT_EQ(pos.st->siegeScore, Score(120 * 0x10001));  // the set-up scores the siege
+
+    // A list that runs to the end of the text is broken.
+    r = read(pos, board + " - Breached { d4");
+    EXPECT_EQ(r.out, "Error: illegal square '' in fen option list for Breached\n");
+
+    // Breached tower, carried captive, moved win squares: written and read back.
+    r = read(pos, "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW b 4 9 G4 Tower { d4 e4 d5 e5 } Breached { E4 } "
+                  "WinSquaresWhite { a4 a3 } WinSquaresBlack { }");
+    ASSERT_TRUE(r.ok) << r.out;
+    EXPECT_EQ(pos.siege1CaptiveSquare, sq("g4"));
+    EXPECT_EQ(pos.siege1LastCaptiveSquare, sq("g4"));
+    EXPECT_EQ(winSquareCount[WHITE], 2);
+    EXPECT_EQ(lowestWinSquare[WHITE], sq("a3"));
+    EXPECT_EQ(winSquareCount[BLACK], 0);
+    EXPECT_EQ(lowestWinSquare[BLACK], 0);
+    const std::string written = toFen(pos);
+    EXPECT_EQ(written,
+              "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW b 4 9 G4 Tower { D4 E4 D5 E5  } Breached { E4  } "
+              "WinSquaresWhite { A3 A4  } WinSquaresBlack {  } ");
+    Position again;
+    ASSERT_TRUE(read(again, written).ok);
+    EXPECT_EQ(again.siege1CaptiveSquare, pos.siege1CaptiveSquare);
+    EXPECT_EQ(again.siege1Towers, pos.siege1Towers);
+    EXPECT_EQ(again.siege1Breached, pos.siege1Breached);
+    EXPECT_EQ(winSquares[WHITE], bb("a3") | bb("a4"));
+    EXPECT_EQ(toFen(again), written);
+
+    // Intact towers with the captive out: only the captive square is written.
+    ASSERT_TRUE(read(pos, board + " g4").ok);
+    EXPECT_EQ(toFen(pos), board + " G4 ");
+
+    // Intact towers with other win squares: the lists keep them.
+    ASSERT_TRUE(read(pos, board + " - WinSquaresBlack { h4 }").ok);
+    EXPECT_EQ(toFen(pos), board + " - Tower { D4 E4 D5 E5  } Breached {  } WinSquaresWhite { A4  } "
+                                  "WinSquaresBlack { H4  } ");
+}
+
+TEST_F(Fen, RescueZarnExtrasRoundTrip) {
+    useGameType(4);
+    Position pos;
+    const std::string text =
+        "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1 c3 0 h6 1 TowerWhite { h5 h6 } BreachedWhite { h5 } "
+        "TowerBlack { a3 a4 } BreachedBlack { } DropoffSquaresWhite { a1 b1 } DropoffSquaresBlack { h8 } startpos";
+    const ReadResult r = read(pos, text);
+    ASSERT_TRUE(r.ok) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(pos.siege2CaptiveSquare[WHITE], sq("c3"));
+    EXPECT_EQ(pos.siege2CaptiveAlive[WHITE], 0);
+    EXPECT_EQ(pos.siege2CaptiveSquare[BLACK], sq("h6"));
+    EXPECT_EQ(pos.siege2CaptiveAlive[BLACK], 1);
+    EXPECT_EQ(pos.siege2Towers[WHITE], bb("h6"));
+    EXPECT_EQ(pos.siege2Breached[WHITE], bb("h5"));
+    EXPECT_EQ(pos.siege2Towers[BLACK], bb("a3") | bb("a4"));
+    EXPECT_EQ(winSquareCount[WHITE], 2);
+
+    const std::string written = toFen(pos);
+    EXPECT_EQ(written,
+              "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1 C3  0  H6  1 TowerWhite { H5 H6  } "
+              "BreachedWhite { H5  } TowerBlack { A3 A4  } BreachedBlack {  } DropoffSquaresWhite { A1 B1  } "
+              "DropoffSquaresBlack { H8  } ");
+    Position again;
+    ASSERT_TRUE(read(again, written).ok);
+    for (int c = 0; c < ColorNb; ++c) {
+        EXPECT_EQ(again.siege2CaptiveSquare[c], pos.siege2CaptiveSquare[c]);
+        EXPECT_EQ(again.siege2CaptiveAlive[c], pos.siege2CaptiveAlive[c]);
+        EXPECT_EQ(again.siege2Towers[c], pos.siege2Towers[c]);
+        EXPECT_EQ(again.siege2Breached[c], pos.siege2Breached[c]);
+    }
+    EXPECT_EQ(toFen(again), written);
+}
+
+TEST_F(Fen, FlipMirrorsThePosition) {
+    Position pos;
+    ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/S7/K7 w 5 3").ok);
+    const Key key = pos.st->key;
+    pos.st->pliesSinceNull = 2;
+    flip(pos);
+    EXPECT_EQ(pos.sideToMove, BLACK);
+    EXPECT_EQ(pos.boardPieces[sq("a7")], B(Sword));
+    EXPECT_EQ(pos.boardPieces[sq("a8")], B(Zarn));
+    EXPECT_EQ(pos.boardPieces[sq("a1")], W(Zarn));
+    EXPECT_EQ(pos.plyCount, 4 + 2);
+    EXPECT_EQ(pos.st, &pos.initialState);
+    EXPECT_EQ(pos.st->pliesSinceNull, 0);
+    EXPECT_EQ(pos.st->pliesSinceCapture, 0);
+    EXPECT_EQ(pos.st->key, computeKey(pos));
+    EXPECT_EQ(pos.st->psqScore, computePsqScore(pos));
+    EXPECT_EQ(toFen(pos), "k7/s7/8/8/8/8/8/K7 b 0 3");
+
+    flip(pos);
+    EXPECT_EQ(pos.st->key, key);
+    EXPECT_EQ(toFen(pos), "k7/8/8/8/8/8/S7/K7 w 0 4");  // the plies went into plyCount
+
+    // The mirror image scores the exact negation for White.
+    ASSERT_TRUE(read(pos, GameTypeTable[1].setups[0].fen).ok);
+    const Score psq = pos.st->psqScore;
+    ASSERT_NE(psq, 0);
+    flip(pos);
+    EXPECT_EQ(pos.st->psqScore, Score(0u - uint32_t(psq)));
+    EXPECT_EQ(pos.st->checkers, 0u);
+}
+
+TEST_F(Fen, FlipOfRescuePositionsMirrorsTheSiege) {
+    useGameType(4);
+    Position pos;
+    ASSERT_TRUE(read(pos, "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1 c3 1 - 1 BreachedBlack { a4 }").ok);
+    const std::string written = toFen(pos);
+    flip(pos);
+    EXPECT_EQ(pos.siege2CaptiveSquare[BLACK], sq("c6"));
+    EXPECT_EQ(pos.siege2CaptiveSquare[WHITE], NoSquare);
+    EXPECT_EQ(pos.siege2Breached[WHITE], bb("a5"));
+    EXPECT_EQ(pos.siege2Towers[WHITE], bb("a6"));
+    EXPECT_EQ(winSquares[BLACK], bb("a8"));
+    flip(pos);
+    EXPECT_EQ(toFen(pos), written);
+
+    useGameType(3);
+    ASSERT_TRUE(read(pos, "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w 0 1 d4 Breached { d4 }").ok);
+    const std::string general = toFen(pos);
+    flip(pos);
+    EXPECT_EQ(pos.siege1CaptiveSquare, sq("d5"));
+    EXPECT_EQ(pos.siege1Breached, bb("d5"));
+    EXPECT_EQ(winSquares[BLACK], bb("a5"));
+    EXPECT_EQ(winSquares[WHITE], bb("h4"));
+    EXPECT_EQ(pos.st->siegeScore, Score(0u - 120u * 0x10001u));
+    flip(pos);
+    EXPECT_EQ(toFen(pos), general);
+}
+
+TEST_F(Fen, TextHelpers) {
+    EXPECT_EQ(squareListText(bb("d4") | bb("e4") | bb("d5") | bb("e5")), "D4 E4 D5 E5 ");
+    EXPECT_EQ(squareListText(0), "");
+
+    Position pos;
+    clear(pos);
+    const std::string longText(2000, 'x');
+    setInitialFen(pos, longText);
+    EXPECT_EQ(std::strlen(pos._initialFen), size_t(InitialFenSize - 1));
+    setInitialFen(pos, "k7/8/8/8/8/8/8/K7 w 0 1");
+    EXPECT_STREQ(pos._initialFen, "k7/8/8/8/8/8/8/K7 w 0 1");
+}
+
+// Any text, however broken, is either rejected or gives a position whose
+// records agree and which reads back from its own text.
+TEST_F(Fen, ArbitraryTextNeverBreaksTheReader) {
+    const std::string alphabet = "SGNAMWHFKJIsgnamwhfkjiPpQq0123456789//   wb-{}TowerBreachedx\t";
+    SmallFastRandom rng(11);
+    for (int type : {1, 3, 4}) {
+        useGameType(type);
+        for (int i = 0; i < 3000; ++i) {
+            std::string text;
+            const int length = int(rng.rand64() % 120);
+            for (int j = 0; j < length; ++j)
+                text += alphabet[rng.rand64() % alphabet.size()];
+            if (i % 3 == 0)
+                text = "k7/8/8/8/8/8/8/K7 " + text;
+            Position pos;
+            const ReadResult r = read(pos, text);
+            if (!r.ok)
+                continue;
+            ASSERT_EQ(pos.st->key, computeKey(pos)) << text;
+            for (int c = 0; c < ColorNb; ++c)
+                for (int pt = 0; pt < 12; ++pt)
+                    ASSERT_LE(pos.Piececount[c][pt], PieceListSlots);
+            const std::string written = toFen(pos);
+            Position again;
+            const ReadResult r2 = read(again, written);
+            ASSERT_TRUE(r2.ok) << text << " -> " << written << ": " << r2.out;
+            ASSERT_EQ(toFen(again), written) << text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace varlok
