@@ -1,11 +1,14 @@
 #include "board/display.h"
 
+#include <cstring>
 #include <iostream>
 
 #include "board/bitboard.h"
 #include "board/check.h"
 #include "board/fen.h"
+#include "board/movegen.h"
 #include "board/movewords.h"
+#include "board/notation.h"
 #include "board/piece.h"
 
 namespace varlok {
@@ -22,9 +25,23 @@ constexpr int RowLength = 70;
 constexpr Piece TowerMark = makePiece(WHITE, TowerType);
 constexpr Piece TowerMarkBlack = makePiece(WHITE, TowerMark2);
 
-// PENDING: stand-in until the legal move list and the algebraic notation
-// exist; the drawing then lists every legal move as algebraic text + " ".
-std::string PENDING_legalMovesSanText(const Position&) { return {}; }
+// Every legal move in generation order as algebraic text and a blank. The
+// algebraic text makes and unmakes moves, so it works on a copy.
+std::string legalMovesSanText(const Position& pos) {
+    Position copy = pos;
+    std::string text;
+    for (const ScoredMove& sm : LegalMoveList(copy)) {
+        text += moveToSan(copy, sm.move);
+        text += ' ';
+    }
+    return text;
+}
+
+// The title line and each move with its captive action.
+void printGenerated(std::string_view title, const Position& pos, ScoredMove* (*generate)(const Position&, ScoredMove*)) {
+    ScoredMove moves[MoveListCapacity];
+    printMoveList(title, pos, moves, generate(pos, moves));
+}
 
 int cellMiddle(Square s) { return 529 + 4 * fileOf(s) - RowLength * rankOf(s); }
 
@@ -118,7 +135,7 @@ std::string boardText(const Position& pos, bool withLegalMoves) {
     // 9. The legal moves in algebraic text.
     if (withLegalMoves && (!threats.empty() || (msgMask & 0x2))) {
         text += "Legal moves: ";
-        text += PENDING_legalMovesSanText(pos);
+        text += legalMovesSanText(pos);
     }
     return text;
 }
@@ -147,6 +164,41 @@ void printMoveList(std::string_view title, const Position& pos, const ScoredMove
         }
     }
     std::cout << std::endl;
+}
+
+void printQuietMoves(std::string_view title, const Position& pos) {
+    printGenerated(title, pos, [](const Position& p, ScoredMove* list) { return generateQuiets(p, list); });
+}
+
+void printCaptureMoves(std::string_view title, const Position& pos) {
+    printGenerated(title, pos, [](const Position& p, ScoredMove* list) { return generateCaptures(p, list); });
+}
+
+void printQuietCheckMoves(std::string_view title, const Position& pos) {
+    printGenerated(title, pos, [](const Position& p, ScoredMove* list) { return generateQuietChecks(p, list); });
+}
+
+void printLegalMoves(const Position& pos) { printGenerated("legal", pos, generateLegal); }
+
+void printMoveStack(const Position& pos) {
+    std::cout << " -- MOVE STACK -- ply=" << pos.moveLog.count << "\n";
+    std::string texts;
+    for (int i = 0; i < MoveStackSize && pos.moveStack[i] != 0; ++i) {
+        const Move m = pos.moveStack[i];
+        printMove(pos, m);
+        if (moveType(m) == DEMOTION)
+            std::cout << "-";
+        else if (moveType(m) == PROMOTION)
+            std::cout << "+";
+        std::cout << "\n";
+        texts += moveText(m);
+        texts += ' ';
+    }
+    // The text is cut to fit, but a copy made byte by byte may lack the end mark.
+    const std::string_view initialFen(pos._initialFen, strnlen(pos._initialFen, InitialFenSize));
+    std::cout << "_initialFen=" << initialFen << "\n"
+              << "-- ---------- --\n"
+              << texts << "\n";
 }
 
 void printMoveState(const Position& pos, Move m) {

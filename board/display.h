@@ -38,6 +38,17 @@ void printMove(const Position& pos, Move m);
 // its captive action, a line end and a flush.
 void printMoveList(std::string_view title, const Position& pos, const ScoredMove* begin, const ScoredMove* end);
 
+// The generated lists of the position under a title ("legal" for the last).
+void printQuietMoves(std::string_view title, const Position& pos);
+void printCaptureMoves(std::string_view title, const Position& pos);
+void printQuietCheckMoves(std::string_view title, const Position& pos);
+void printLegalMoves(const Position& pos);
+
+// " -- MOVE STACK -- ply=" with the move-log count, the moves of the
+// position's moveStack up to the first 0, its _initialFen and the moves
+// again as move texts.
+void printMoveStack(const Position& pos);
+
 // Flags of one move and the captive state of the rescue game types.
 void printMoveState(const Position& pos, Move m);
 

@@ -7,6 +7,7 @@
 
 #include "board/bitboard.h"
 #include "board/check.h"
+#include "board/notation.h"
 #include "board/piece.h"
 #include "board/siege.h"
 #include "board/values.h"
@@ -92,18 +93,6 @@ private:
     bool failed_ = false;
 };
 
-// A square name, either case: a file letter and a rank digit, further
-// characters ignored; 64 for anything else.
-Square readSquare(std::string_view word) {
-    if (word.size() < 2)
-        return NoSquare;
-    const char f = char(word[0] | 0x20);
-    const char r = word[1];
-    if (f < 'a' || f > 'h' || r < '1' || r > '8')
-        return NoSquare;
-    return makeSquare(f - 'a', r - '1');
-}
-
 bool readSquareList(TextReader& in, std::string_view listName, Bitboard& target) {
     const std::string open = in.word();
     if (open != "{") {
@@ -112,7 +101,7 @@ bool readSquareList(TextReader& in, std::string_view listName, Bitboard& target)
     }
     Bitboard squares = 0;
     for (std::string w = in.word(); w != "}"; w = in.word()) {
-        const Square s = readSquare(w);
+        const Square s = parseSquare(w);
         if (s == NoSquare) {
             std::cout << "Error: illegal square '" << w << "' in fen option list for " << listName << "\n";
             return false;
@@ -152,7 +141,7 @@ void readExtraLists(TextReader& in, const std::array<std::string_view, N>& names
 void readRescueGeneralExtras(Position& pos, TextReader& in) {
     initSieges(pos, true);
     const std::string captive = in.word();
-    pos.siege1CaptiveSquare = pos.siege1LastCaptiveSquare = readSquare(captive);
+    pos.siege1CaptiveSquare = pos.siege1LastCaptiveSquare = parseSquare(captive);
     if (captive.empty() || captive == "startpos")
         return;
     constexpr std::array<std::string_view, 4> names = {"Tower", "Breached", "WinSquaresWhite", "WinSquaresBlack"};
@@ -170,11 +159,11 @@ void readRescueGeneralExtras(Position& pos, TextReader& in) {
 void readRescueZarnExtras(Position& pos, TextReader& in) {
     initSieges(pos, true);
     std::string captive = in.word();
-    pos.siege2CaptiveSquare[WHITE] = pos.siege2LastCaptiveSquare[WHITE] = readSquare(captive);
+    pos.siege2CaptiveSquare[WHITE] = pos.siege2LastCaptiveSquare[WHITE] = parseSquare(captive);
     if (!captive.empty() && captive != "startpos") {
         pos.siege2CaptiveAlive[WHITE] = in.word() == "1";
         captive = in.word();
-        pos.siege2CaptiveSquare[BLACK] = pos.siege2LastCaptiveSquare[BLACK] = readSquare(captive);
+        pos.siege2CaptiveSquare[BLACK] = pos.siege2LastCaptiveSquare[BLACK] = parseSquare(captive);
         pos.siege2CaptiveAlive[BLACK] = in.word() == "1";
         constexpr std::array<std::string_view, 6> names = {"TowerWhite",    "TowerBlack",
                                                            "BreachedWhite", "BreachedBlack",
@@ -459,7 +448,10 @@ bool boardIsValid(const Position& pos) {
 
     const Color us = pos.sideToMove;
     const Color them = ~us;
-    if (validateLeaderSafety && isSingleLeader(pos, them)) {
+    // A royal leader of the side not to move must not stand attacked: the
+    // side to move could take it, and the rules never let a leader be taken.
+    // Checked for every set-up, not only when the flag asks for it.
+    if (isSingleLeader(pos, them)) {
         const Square k = leaderSquare(pos, them);
         const PieceType leader = typeOf(pos.boardPieces[k]);
         Bitboard attackers = squareAttackersOnOccupancy(pos, k, pos.byType[0]) & pos.byColor[us];

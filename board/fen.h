@@ -24,8 +24,10 @@ namespace varlok {
 class Thread;
 
 // Set only while the tool command that checks legality sets up its position:
-// a colour with two Zarn forms, and a side not to move whose leader stands
-// attacked, are then rejected.
+// a colour with two Zarn forms is then rejected. A side not to move whose
+// royal leader stands attacked is rejected by every set-up (the side to move
+// could take the leader); validateLeaderSafety is kept for the tool command
+// and asks for nothing more.
 extern bool validateZarnCount;
 extern bool validateLeaderSafety;
 

@@ -261,6 +261,13 @@ PieceType exchangeType(Piece fromPiece, Piece toPiece, PieceType& newFromType) {
     return bt;
 }
 
+bool isSiegeExchange(const Position& pos, Move m) {
+    if (captiveAction(m) != Transfer || !(rescueGeneral || rescueZarn) || !siegeExchanges || moveType(m) == EXCHANGE)
+        return false;
+    const Piece target = pos.boardPieces[toSquare(m)];
+    return target != NoPiece && colorOf(target) == pos.sideToMove;
+}
+
 int siege1State(const Position& pos) {
     const Square q = pos.siege1CaptiveSquare;
     if (q == NoSquare)

@@ -47,6 +47,11 @@ namespace varlok {
 [[nodiscard]] PieceType demotionType(const Position& pos, Piece demoted);  // 0: the piece is removed
 PieceType exchangeType(Piece fromPiece, Piece toPiece, PieceType& newFromType);
 
+// A Transfer in a rescue game type (rule siegeExchanges on, not an exchange)
+// whose to-square holds a piece of the side to move: the captive is handed
+// to that piece and the mover stays.
+[[nodiscard]] bool isSiegeExchange(const Position& pos, Move m);
+
 // State of the "rescuegeneral" captive: 0 in intact towers, 1 in breached
 // towers or on an unbreached tower square, 2 carried by a piece.
 [[nodiscard]] int siege1State(const Position& pos);

@@ -74,6 +74,7 @@ PieceType zarnType(const Position& pos, Color c) {
     // No leader at all: the callers never ask for one, so show what went wrong.
     checkPieceCounts(pos);
     std::cout << boardText(pos, false) << "\n";
+    printMoveStack(pos);
     return Zarn;
 }
 

@@ -37,49 +37,6 @@ void clear(Position& pos) {
                 pos.pieceList[c][pt][i] = NoSquare;
 }
 
-void putPiece(Position& pos, Piece pc, Square s) {
-    const Color c = colorOf(pc);
-    const PieceType pt = typeOf(pc);
-    const Bitboard b = bit(s);
-    pos.boardPieces[s] = pc;
-    pos.byType[0] |= b;
-    pos.byType[pt] |= b;
-    pos.byColor[c] |= b;
-    const int slot = pos.Piececount[c][pt]++;
-    pos.pieceListIndex[s] = slot;
-    pos.pieceList[c][pt][slot] = s;
-}
-
-void removePiece(Position& pos, Square s) {
-    const Piece pc = pos.boardPieces[s];
-    const Color c = colorOf(pc);
-    const PieceType pt = typeOf(pc);
-    const Bitboard b = bit(s);
-    pos.boardPieces[s] = NoPiece;
-    pos.byType[0] &= ~b;
-    pos.byType[pt] &= ~b;
-    pos.byColor[c] &= ~b;
-    const int last = --pos.Piececount[c][pt];
-    const Square lastSq = pos.pieceList[c][pt][last];
-    pos.pieceListIndex[lastSq] = pos.pieceListIndex[s];
-    pos.pieceList[c][pt][pos.pieceListIndex[s]] = lastSq;
-    pos.pieceList[c][pt][last] = NoSquare;
-}
-
-void movePiece(Position& pos, Square from, Square to) {
-    const Piece pc = pos.boardPieces[from];
-    const Color c = colorOf(pc);
-    const PieceType pt = typeOf(pc);
-    const Bitboard fromTo = bit(from) | bit(to);
-    pos.byType[0] ^= fromTo;
-    pos.byType[pt] ^= fromTo;
-    pos.byColor[c] ^= fromTo;
-    pos.boardPieces[from] = NoPiece;
-    pos.boardPieces[to] = pc;
-    pos.pieceListIndex[to] = pos.pieceListIndex[from];
-    pos.pieceList[c][pt][pos.pieceListIndex[to]] = to;
-}
-
 void initSieges(Position& pos, bool positionOnly) {
     if (!positionOnly) {
         for (int pt = 0; pt < 12; ++pt) {

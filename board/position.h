@@ -45,6 +45,18 @@ struct PositionState {
     uint16_t isSiege2EnemyTransferKill;
     uint8_t isSuccessfulDropoff;
     PositionState* previous;
+    // The move maker's own record of what undo_move needs beyond the fields
+    // above: piece-list slots of the pieces that left a list, the colour of
+    // the captured piece, flags, and the captive state of the rescue game
+    // types as it was before the move (squares 0..64 fit in a byte).
+    uint8_t capturedSlot;
+    uint8_t moverSlot;
+    uint8_t capturedColor;
+    uint8_t undoFlags;
+    int8_t prevSiege1Captive[2];  // captive square, last square
+    int8_t prevSiege2Captive[ColorNb][2];
+    uint8_t prevSiege2Alive[ColorNb];
+    uint8_t prevSiege2Released[ColorNb];
 };
 
 constexpr int MoveStackSize = 30;
@@ -100,12 +112,76 @@ void clear(Position& pos);
 // sets, the counts and the piece lists together. Keys and incremental scores
 // are the caller's business. putPiece needs a free slot in the piece list
 // (count below PieceListSlots); removing moves the row's last entry into the
-// freed slot.
-void putPiece(Position& pos, Piece pc, Square s);
-void removePiece(Position& pos, Square s);
-void movePiece(Position& pos, Square from, Square to);
+// freed slot. putPieceAt is the exact reverse of a removePiece that freed
+// `slot`: the piece goes back into that slot and the entry that had filled
+// it returns to the end of the row. Inline: the move maker calls them for
+// every move.
+inline void putPiece(Position& pos, Piece pc, Square s) {
+    const Color c = colorOf(pc);
+    const PieceType pt = typeOf(pc);
+    const Bitboard b = Bitboard(1) << s;
+    pos.boardPieces[s] = pc;
+    pos.byType[0] |= b;
+    pos.byType[pt] |= b;
+    pos.byColor[c] |= b;
+    const int slot = pos.Piececount[c][pt]++;
+    pos.pieceListIndex[s] = slot;
+    pos.pieceList[c][pt][slot] = s;
+}
+
+inline void removePiece(Position& pos, Square s) {
+    const Piece pc = pos.boardPieces[s];
+    const Color c = colorOf(pc);
+    const PieceType pt = typeOf(pc);
+    const Bitboard b = Bitboard(1) << s;
+    pos.boardPieces[s] = NoPiece;
+    pos.byType[0] &= ~b;
+    pos.byType[pt] &= ~b;
+    pos.byColor[c] &= ~b;
+    const int last = --pos.Piececount[c][pt];
+    const Square lastSq = pos.pieceList[c][pt][last];
+    pos.pieceListIndex[lastSq] = pos.pieceListIndex[s];
+    pos.pieceList[c][pt][pos.pieceListIndex[s]] = lastSq;
+    pos.pieceList[c][pt][last] = NoSquare;
+}
+
+inline void movePiece(Position& pos, Square from, Square to) {
+    const Piece pc = pos.boardPieces[from];
+    const Color c = colorOf(pc);
+    const PieceType pt = typeOf(pc);
+    const Bitboard fromTo = (Bitboard(1) << from) | (Bitboard(1) << to);
+    pos.byType[0] ^= fromTo;
+    pos.byType[pt] ^= fromTo;
+    pos.byColor[c] ^= fromTo;
+    pos.boardPieces[from] = NoPiece;
+    pos.boardPieces[to] = pc;
+    pos.pieceListIndex[to] = pos.pieceListIndex[from];
+    pos.pieceList[c][pt][pos.pieceListIndex[to]] = to;
+}
+
+inline void putPieceAt(Position& pos, Piece pc, Square s, int slot) {
+    putPiece(pos, pc, s);
+    int32_t* row = pos.pieceList[colorOf(pc)][typeOf(pc)];
+    const int last = pos.pieceListIndex[s];
+    if (slot != last) {
+        const Square other = row[slot];
+        row[last] = other;
+        pos.pieceListIndex[other] = last;
+        row[slot] = s;
+        pos.pieceListIndex[s] = slot;
+    }
+}
 
 [[nodiscard]] inline Bitboard occupied(const Position& pos) { return pos.byType[0]; }
+
+// Copies a position whole. A position freshly set from text keeps its state
+// in its own initialState, so the copy's st must point at its own record,
+// not at the source's; a later state record is shared with the source.
+inline void copyPosition(Position& dst, const Position& src) {
+    dst = src;
+    if (src.st == &src.initialState)
+        dst.st = &dst.initialState;
+}
 
 // Siege globals of the rescue game types.
 extern Bitboard siegeTowers;         // "rescuegeneral": all tower squares of the position text

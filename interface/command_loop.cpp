@@ -1,11 +1,21 @@
 #include "interface/command_loop.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
+#include "board/display.h"
+#include "board/fen.h"
+#include "board/piece.h"
+#include "board/position.h"
+#include "board/values.h"
+#include "interface/engine_commands.h"
+#include "interface/game_record.h"
 #include "interface/io.h"
 #include "interface/options.h"
 #include "interface/settings.h"
+#include "interface/position_command.h"
+#include "interface/tool_commands.h"
 #include "interface/uci.h"
 
 namespace varlok {
@@ -51,13 +61,48 @@ void printHelp(std::ostream& os) {
        << "quit      [exits zarn]\n";
 }
 
-void commandLoop(const std::string& commandText) {
+void displayGame(Position& pos) {
+    setPositionFromRecord(pos, gameRecord, false, positionStates);
+    outputLock(std::cout, OutputAcquire) << boardText(pos, true) << std::endl;
+    outputLock(std::cout, OutputRelease);
+}
+
+bool startLoopPosition(Position& pos) {
+    clear(pos);
+    if (!setFen(pos, startFen, nullptr)) {
+        waitForLine();
+        return false;
+    }
+    initSieges(pos, false);
+    setRuleValues(pos);
+    initBasePromotableTypes();
     resetConsoleSettings();
+    redoCount = 0;
+    totalMoves = 0;
+    hintMove = NoMove;
+    initLeaderDemotionCaptureType();
     uciGoActive = false;
+    newGameRecord(startFen);
+    if (!setPositionFromRecord(pos, gameRecord, false, positionStates)) {
+        print(pos);
+        std::cout << "Bad fen and/or moves\n";
+        waitForLine();
+        std::cout.flush();
+        std::exit(0);
+    }
+    return true;
+}
+
+void commandLoop(const std::string& commandText) {
+    Position pos;
+    if (!startLoopPosition(pos))
+        return;
+    std::cout << boardText(pos, true) << "\n" << "Type ? for help\n";
 
     std::string line;
     std::string word;
     do {
+        std::cout.flush();
         if (!commandText.empty())
             line = commandText;
         else if (!std::getline(std::cin, line))
@@ -69,21 +114,35 @@ void commandLoop(const std::string& commandText) {
 
         // Served at any time, also while a search runs.
         if (word == "quit" || word == "stop" || word == "ponderhit") {
+        } else if (word == "d") {
+            displayGame(pos);
         } else if (word == "isready") {
             writeLockedLine("readyok");
         } else if (word == "setoption") {
             setoptionCommand(words);
+        } else if (word == "checklegalitymatedraw") {
+            checkLegalityCommand(words);
+        } else if (word == "convertmovestosan") {
+            convertMovesToSanCommand(pos, words, positionStates);
+        } else if (word == "boardtypes") {
+            boardTypesCommand();
+        } else if (searchBusy) {
+            std::cout << colorName(pos.sideToMove) << " is still making a move...please wait (type q to quit search)\n";
         } else if (word == "uci") {
             uciCommand();
         } else if (word == "?") {
             printHelp(std::cout);
+        } else if (word == "position") {
+            (void)positionCommand(pos, words, positionStates);
+        } else if (word == "eval") {
+            evalCommand(pos);
         } else if (word.empty()) {
             std::cout << "Type ? for help\n";
         } else {
             answerUnknownCommand(line);
         }
-        std::cout.flush();
     } while (word != "quit" && commandText.empty());
+    std::cout.flush();
 }
 
 }  // namespace varlok

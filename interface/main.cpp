@@ -4,6 +4,7 @@
 #include "board/bitboard.h"
 #include "board/values.h"
 #include "interface/command_loop.h"
+#include "interface/engine_commands.h"
 #include "interface/io.h"
 #include "interface/options.h"
 
@@ -12,11 +13,10 @@ using namespace varlok;
 int main(int argc, char* argv[]) {
     std::cout << engineIdText(false) << std::endl;
 
-    OptionHandlers handlers;
-    handlers.useDebugLog = onUseDebugLog;
-    initOptions(handlers);
+    initOptions(engineOptionHandlers());
     initBitboards();
     initKeysAndTables();
+    onEvalWeights(engineOptions["Space"]);
 
     std::string commandText;
     for (int i = 1; i < argc; ++i)

@@ -13,11 +13,15 @@ std::string idLine() {
     return std::string("Zarn 0.25") + (engineIs64Bit() ? " 64bit" : "") + " by the Varlok developers\n";
 }
 
-// Everything after the identification line and the loop's greeting.
+// Everything after the identification line and the loop's greeting (the
+// start board and "Type ? for help").
 std::string answers(const RunResult& r) {
     const std::string head = idLine();
     EXPECT_EQ(r.out.substr(0, head.size()), head);
-    return r.out.substr(std::min(head.size(), r.out.size()));
+    const std::string greeting = "Type ? for help\n";
+    const size_t end = r.out.find(greeting);
+    EXPECT_NE(end, std::string::npos) << r.out;
+    return end == std::string::npos ? r.out : r.out.substr(end + greeting.size());
 }
 
 const char* const UciAnswer =

@@ -9,6 +9,7 @@
 
 #include "board/fen.h"
 #include "board/piece.h"
+#include "board/values.h"
 #include "rule_settings_guard.h"
 #include "slow_moves.h"
 
@@ -193,6 +194,49 @@ TEST_F(DisplayTest, MoveState) {
               "Move:WD2D3 dropoff:0,transfer:1,pickup:0,isDemotion:0,isPromotion:0,isExchange:0,isSiege1Exchange:1\n");
     EXPECT_NE(text.find("st->siege2_color=0,st->isSuccessfulDropoff=0,st->isSiege2EnemyTransferKill=0\n"),
               std::string::npos);
+}
+
+}  // namespace
+}  // namespace varlok
+
+namespace varlok {
+namespace {
+
+class DisplayMovesTest : public DisplayTest {};
+
+TEST_F(DisplayMovesTest, MoveStackDump) {
+    put(WHITE, Magician, "c2");
+    put(BLACK, Warrior, "c3");
+    setInitialFen(pos, "start text");
+    {
+        CoutCapture capture;
+        printMoveStack(pos);
+        EXPECT_EQ(capture.text(), " -- MOVE STACK -- ply=0\n_initialFen=start text\n-- ---------- --\n\n");
+    }
+    pos.moveStack[0] = moveWord(sq("c2"), sq("c3"), 0, DEMOTION);
+    pos.moveStack[1] = moveWord(sq("c3"), sq("c4"));
+    pos.moveStackCount = 2;
+    pos.moveLog.count = 2;
+    CoutCapture capture;
+    printMoveStack(pos);
+    EXPECT_EQ(capture.text(),
+              " -- MOVE STACK -- ply=2\nMC2C3<-\nwC3C4\n_initialFen=start text\n-- ---------- --\nc2c3 c3c4 \n");
+}
+
+TEST_F(DisplayMovesTest, LegalMovesLine) {
+    initKeysAndTables();
+    initBasePromotableTypes();
+    initLeaderDemotionCaptureType();
+    ASSERT_TRUE(setFen(pos, "7k/8/8/8/8/2w5/2M5/K7 w 0 1", nullptr));
+    setRuleValues(pos);
+    // Message level 0: only with threats (the Warrior attacks the Zarn on a1).
+    const std::string text = boardText(pos, true);
+    EXPECT_EQ(text.substr(text.find("Legal moves: ")), "Legal moves: Kxc3 Mxc3<A Mb2 ");
+    EXPECT_EQ(boardText(pos, false).find("Legal moves: "), std::string::npos);
+    ASSERT_TRUE(setFen(pos, "7k/8/8/8/8/8/2M5/K7 w 0 1", nullptr));
+    EXPECT_EQ(boardText(pos, true).find("Legal moves: "), std::string::npos);
+    msgMask = 63;  // message level 2 lists the moves always
+    EXPECT_NE(boardText(pos, true).find("Legal moves: Mc1 Mb2 Md2 Mc3 Kb1 "), std::string::npos);
 }
 
 }  // namespace

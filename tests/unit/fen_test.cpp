@@ -117,8 +117,11 @@ TEST_F(Fen, ValidationFlagsAndLeaderMessages) {
     EXPECT_FALSE(read(pos, "i7/1S6/8/8/8/8/8/K7 w 0 1").ok);
     // A side with two leaders is not royal and may stand attacked.
     EXPECT_TRUE(read(pos, "kf6/A7/8/8/8/8/8/K7 w 0 1").ok);
+    // Every set-up refuses a leader that the side to move could take.
     validateLeaderSafety = false;
-    EXPECT_TRUE(read(pos, "k7/A7/8/8/8/8/8/K7 w 0 1").ok);
+    r = read(pos, "k7/A7/8/8/8/8/8/K7 w 0 1");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.out, "BLACK leader capture error\n");
 
     // Two Zarn forms never get past the reader; the validation itself reports them.
     ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/8/K7 w 0 1").ok);

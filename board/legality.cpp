@@ -1,0 +1,443 @@
+#include "board/legality.h"
+
+#include <iostream>
+
+#include "board/attacks.h"
+#include "board/bitboard.h"
+#include "board/check.h"
+#include "board/display.h"
+#include "board/movegen.h"
+#include "board/movewords.h"
+#include "board/piece.h"
+
+namespace varlok {
+
+PseudoLegalStats pseudoLegalStats = {};
+
+namespace {
+
+constexpr Bitboard bit(Square s) { return Bitboard(1) << s; }
+
+constexpr bool isMountType(PieceType t) { return t == Warrior || t == Bondsman || t == Zarn; }
+constexpr bool isMagicianType(PieceType t) { return t == Magician || t == Magician1 || t == Magician2; }
+
+bool liveCaptive(const Position& pos, Color c) {
+    return pos.siege2CaptiveAlive[c] && !pos.siege2CaptiveReleased[c];
+}
+
+[[gnu::cold]] void reportBondsmanSquare(const Position& pos, Move m, const char* text) {
+    std::cout << boardText(pos, false);
+    printMove(pos, m);
+    std::cout << text;
+}
+
+// Enemy pieces that could capture a leader piece of type `lt` of colour c.
+Bitboard leaderAttackerMask(const Position& pos, Color c, bool mountLeader) {
+    const Bitboard* bt = pos.byType;
+    Bitboard mask = pos.byColor[~c] & ~(bt[Magician] | bt[Magician1] | bt[Magician2]);
+    if (mountLeader && !swordsCaptureMounts)
+        mask &= ~(bt[Sword] | bt[Zarn_sword]);
+    return mask;
+}
+
+// The pin test of a non-leader move: every enemy line piece that could
+// reach the leader on an empty board must still be kept off it once the
+// mover has left its square and stands on the to-square.
+bool pinAnalysis(const Position& pos, Move m, Bitboard pinned, Square k) {
+    const Square from = fromSquare(m);
+    if (!(pinned & bit(from)))
+        return true;
+    const Square to = toSquare(m);
+    Bitboard occ = occupied(pos);
+    if (moveRelocatesPiece(pos, m))
+        occ &= ~bit(from);
+    occ |= bit(to);
+    const Bitboard* bt = pos.byType;
+    const Color them = ~pos.sideToMove;
+    Bitboard lines = pos.byColor[them] & ~bit(to) &
+                     ((bt[Zarn] & EmptyBoardMoves[Zarn][k]) | (bt[Bondsman] & EmptyBoardMoves[Bondsman][k]) |
+                      (bt[Warrior] & EmptyBoardMoves[Warrior][k]) | (bt[Assassin] & EmptyBoardMoves[Assassin][k]));
+    while (lines) {
+        const Square s = popLsb(lines);
+        if (pieceAttacksForCheck(pos, pos.boardPieces[s], k, occ) & bit(s))
+            return false;
+    }
+    return true;
+}
+
+bool legalForTwoLeaders(const Position& pos, Move m) {
+    const Color us = pos.sideToMove;
+    const Square from = fromSquare(m);
+    const Square to = toSquare(m);
+    const Square ksq = leaderSquare(pos, us);
+
+    if (moveType(m) == EXCHANGE) {
+        if (typeOf(pos.boardPieces[from]) == Zarn_archer && typeOf(pos.boardPieces[to]) == Bondsman &&
+            pos.Piececount[us][Bondsman] == 1) {
+            // The Zarn_archer grows into the single leader on its own square.
+            if (leaderAttackedAfter(pos, us, m, from))
+                return false;
+        } else if (to == ksq) {
+            const Square b = bondsmanSquare(pos, us, to);
+            if (b == NoSquare)
+                reportBondsmanSquare(pos, m, "(PL)!bondsman sq?\n");
+            else if (leaderAttackedAfter(pos, us, m, b))
+                return false;
+        } else {
+            Square leader = ksq;
+            if (capturesLeadingBondsman(pos, m, us, leader) && leaderAttackedAfter(pos, us, m, leader))
+                return false;
+        }
+    }
+    if (!rescueGeneral && !rescueZarn)
+        return true;
+
+    // A leader that walks into a tower leaves the board: the other must be safe.
+    if (!isTowerSquare(pos, to))
+        return true;
+    const Square b = bondsmanSquare(pos, us, to);
+    if (b == NoSquare)
+        return true;
+    if (from == b)
+        return !leaderAttackedAfter(pos, us, m, ksq);
+    if (from != ksq)
+        return true;
+    return !leaderAttackedAfter(pos, us, m, b);
+}
+
+}  // namespace
+
+Square bondsmanSquare(const Position& pos, Color c, Square excluded) {
+    const int n = pos.Piececount[c][Bondsman];
+    const int32_t* list = pos.pieceList[c][Bondsman];
+    if (n == 1)
+        return list[0];
+    if (n != 2)
+        return NoSquare;
+    const Square a = list[0] < list[1] ? list[0] : list[1];
+    const Square b = list[0] < list[1] ? list[1] : list[0];
+    return a != excluded ? a : b;
+}
+
+bool capturesLeadingBondsman(const Position& pos, Move m, Color c, Square& leader) {
+    const Square to = toSquare(m);
+    const Piece target = pos.boardPieces[to];
+    if (target != makePiece(c, Bondsman))
+        return false;
+    const int n = pos.Piececount[c][Bondsman];
+    if (n == 1)
+        return true;
+    if (n == 2 && zarnFormCount(pos, c) == 0) {
+        const int32_t* list = pos.pieceList[c][Bondsman];
+        leader = list[0] == to ? list[1] : list[0];
+        return true;
+    }
+    return false;
+}
+
+bool isSiege2CaptiveSquare(const Position& pos, Move m) {
+    const Square to = toSquare(m);
+    for (Color c : {WHITE, BLACK})
+        if (pos.siege2CaptiveSquare[c] == to && liveCaptive(pos, c))
+            return true;
+    for (Color c : {WHITE, BLACK}) {
+        const Square q = pos.siege2CaptiveSquare[c];
+        const bool notCarried = q == NoSquare || pos.boardPieces[q] == NoPiece;
+        if ((pos.siege2Breached[c] & bit(to)) && liveCaptive(pos, c) && notCarried)
+            return true;
+    }
+    return false;
+}
+
+Bitboard pinnedAfterMove(const Position& pos, Color c, Move m, Square q) {
+    Bitboard occ = occupied(pos) | towerSquares(pos);
+    if (moveRelocatesPiece(pos, m))
+        occ ^= bit(fromSquare(m)) | bit(toSquare(m));
+    return leaderCheckers(pos, c, m) & squareAttackers(pos, q, occ, pos.byColor[~c] & occ, ~c) & occ;
+}
+
+bool PLLegal(const Position& pos, Move m, Bitboard pinned) {
+    const Color us = pos.sideToMove;
+    const Color them = ~us;
+
+    // A. A side led by two pieces is never in check: it only has to keep
+    // its remaining leader safe when it is about to lose one.
+    if (!isSingleLeader(pos, us))
+        return legalForTwoLeaders(pos, m);
+
+    const Square from = fromSquare(m);
+    const Square to = toSquare(m);
+    const MoveType type = moveType(m);
+    const Piece mover = pos.boardPieces[from];
+    const PieceType pt = typeOf(mover);
+    const Square ksq = leaderSquare(pos, us);
+
+    // B1. A dropoff that releases the enemy's Zarn next to our leader.
+    if (rescueZarn && captiveAction(m) == Dropoff) {
+        if (pos.siege2CaptiveSquare[us] == from && hasNoZarn(pos, us) && bondsmenLeaders)
+            return true;
+        if (hasNoZarn(pos, them)) {
+            const Square k = ksq == from ? to : ksq;
+            const Bitboard occ = (occupied(pos) | towerSquares(pos)) ^ bit(to);
+            if (zarnAttacksOnOccupancy(pos, from, occ) & bit(k))
+                return false;
+        }
+    }
+
+    // B2. The leader itself: its new square must not be attacked.
+    if (pt == Zarn || pt == Zarn_archer || pt == Zarn_sword || (pt == Bondsman && bondsmenLeaders)) {
+        if ((rescueGeneral || rescueZarn) && (isTowerSquare(pos, to) || isSiegeExchange(pos, m)))
+            return false;
+        const Bitboard occ = occupied(pos) & ~bit(from);
+        if (type == EXCHANGE) {
+            // The leader stays and changes its type; the partner's square does
+            // not matter.
+            PieceType grown;
+            (void)exchangeType(mover, pos.boardPieces[to], grown);
+            const Bitboard mask = leaderAttackerMask(pos, us, isMountType(grown));
+            return !(mask & squareAttackers(pos, from, occupied(pos), pos.byColor[them], them));
+        }
+        // A promoted leader is judged by its new type (a Zarn fears no Sword).
+        const PieceType after = type == PROMOTION ? promotype(mover, to, pos.boardPieces[to]) : pt;
+        const bool mountAfter = isMountType(after);
+        const Bitboard mask = leaderAttackerMask(pos, us, mountAfter);
+        return !(mask & squareAttackers(pos, to, occ, pos.byColor[them] & occ, them));
+    }
+
+    // B3. Any other mover.
+    const Bitboard checkers = pos.st->checkers;
+    if (moreThanOne(checkers)) {
+        Bitboard occ = occupied(pos);
+        Bitboard survivors = pos.byColor[them];
+        if (moveRelocatesPiece(pos, m)) {
+            occ = (occ & ~bit(from)) | bit(to);
+            survivors &= ~bit(to);  // a captured checker attacks no more
+        }
+        const Bitboard mask = leaderCheckers(pos, us) & survivors;
+        return !(mask & squareAttackers(pos, ksq, occ, pos.byColor[them] & occ, them) & occ);
+    }
+    if (type == DEMOTION) {
+        if (!isTowerSquare(pos, to)) {
+            const Piece victim = pos.boardPieces[to];
+            if (checkers && !(checkers & bit(to)))
+                return pinAnalysis(pos, m, pinned, ksq);
+            return !demotedPieceAttacksLeader(pos, demotionType(pos, victim), to, ksq);
+        }
+        // A breach opens the tower square: no line onto our leader may run through it.
+        if (EmptyBoardMoves[Zarn][to] & bit(ksq)) {
+            const Bitboard occ = occupied(pos) | (towerSquares(pos) & ~bit(to));
+            if (firstLineAttacker(pos, ksq, occ, them, true))
+                return false;
+        }
+    }
+    return pinAnalysis(pos, m, pinned, ksq);
+}
+
+bool isPL(const Position& pos, Move m) {
+    const Color us = pos.sideToMove;
+    const Square from = fromSquare(m);
+    const Square to = toSquare(m);
+    const MoveType type = moveType(m);
+    const CaptiveAction action = captiveAction(m);
+    const Piece mover = pos.boardPieces[from];
+    const bool rescue = rescueGeneral || rescueZarn;
+
+    // 1. An own piece moves.
+    if (mover == NoPiece || colorOf(mover) != us || from == to)
+        return false;
+    const PieceType pt = typeOf(mover);
+    const Piece target = pos.boardPieces[to];
+
+    // 2. Own pieces are reached only by exchanges and siege exchanges.
+    const bool siegeEx = action == Transfer && type != EXCHANGE && siegeExchanges && rescue;
+    if (target != NoPiece && colorOf(target) == us && type != EXCHANGE) {
+        if (!siegeEx)
+            return false;
+        // The captive passes only to a neighbour, and a Magician's exchange
+        // partner takes it by no hand-over.
+        if (!(StepTargets[RowNeighbours][from] & bit(to)) || (pt == Magician && isExchange(pos, from, to)) ||
+            (rescueZarn && (winSquares[us] & bit(from)))) {
+            ++pseudoLegalStats.siege;
+            return false;
+        }
+    }
+
+    // 3. The move type follows the rules.
+    switch (type) {
+    case NORMAL:
+        if (isDemotion(pos, from, to) || isExchange(pos, from, to)) {
+            ++pseudoLegalStats.normal;
+            return false;
+        }
+        if (isPromotion(pos, from, to) && !isBasePromotion(us, pt, to, target != NoPiece)) {
+            ++pseudoLegalStats.normal;
+            return false;
+        }
+        break;
+    case DEMOTION:
+        if (!isDemotion(pos, from, to)) {
+            ++pseudoLegalStats.demotion;
+            return false;
+        }
+        break;
+    case EXCHANGE:
+        // Partners stand side by side; a Zarn_sword trades only with an Archer,
+        // and nobody trades while in check.
+        if (!isExchange(pos, from, to) || !(StepTargets[RowNeighbours][from] & bit(to)) ||
+            (pt == Zarn_sword && typeOf(target) != Archer) || pos.st->checkers) {
+            ++pseudoLegalStats.exchange;
+            return false;
+        }
+        break;
+    case PROMOTION:
+        if (!isPromotion(pos, from, to)) {
+            ++pseudoLegalStats.promotion;
+            return false;
+        }
+        break;
+    }
+    // Magicians never take a piece: they demote it.
+    if (isMagicianType(pt) && (type == NORMAL || type == PROMOTION) && target != NoPiece && colorOf(target) != us) {
+        ++pseudoLegalStats.normal;
+        return false;
+    }
+
+    const bool demotionOrExchange = type == DEMOTION || type == EXCHANGE;
+    if (!rescue && action != NoCaptiveAction) {
+        ++pseudoLegalStats.siege;
+        return false;
+    }
+
+    // 4. "rescuegeneral" captive flags.
+    if (rescueGeneral) {
+        const Square q = pos.siege1CaptiveSquare;
+        bool ok = true;
+        switch (action) {
+        case NoCaptiveAction: ok = demotionOrExchange || (from != q && to != q); break;
+        case Transfer: ok = from == q; break;
+        case Pickup:
+            ok = ((q == NoSquare || pos.boardPieces[q] == NoPiece) && (pos.siege1Breached & bit(to))) || to == q;
+            break;
+        case Dropoff: ok = false; break;
+        }
+        if (!ok) {
+            ++pseudoLegalStats.siege;
+            return false;
+        }
+    }
+
+    // 5. "rescuezarn" captive flags.
+    if (rescueZarn) {
+        const Square* cs = pos.siege2CaptiveSquare;
+        const bool liveW = liveCaptive(pos, WHITE), liveB = liveCaptive(pos, BLACK);
+        const auto fail = [] {
+            ++pseudoLegalStats.siege;
+            return false;
+        };
+        switch (action) {
+        case NoCaptiveAction:
+            if (!demotionOrExchange) {
+                if ((liveW && (cs[WHITE] == from || cs[WHITE] == to)) || (liveB && (cs[BLACK] == from || cs[BLACK] == to)))
+                    return false;
+                if (isSiege2CaptiveSquare(pos, m))
+                    return fail();
+                if ((siege2CaptiveOnDropoff(pos, WHITE, from) && hasNoZarn(pos, WHITE)) ||
+                    (siege2CaptiveOnDropoff(pos, BLACK, from) && hasNoZarn(pos, BLACK)))
+                    return fail();
+            }
+            break;
+        case Dropoff:
+            if (!siege2CaptiveOnDropoff(pos, WHITE, from) && !siege2CaptiveOnDropoff(pos, BLACK, from))
+                return fail();
+            break;
+        case Pickup:
+            if ((liveW && cs[WHITE] == from) || (liveB && cs[BLACK] == from))
+                return false;
+            if (!isSiege2CaptiveSquare(pos, m))
+                return fail();
+            break;
+        case Transfer: {
+            Color c;
+            if (cs[WHITE] == from)
+                c = WHITE;
+            else if (cs[BLACK] == from)
+                c = BLACK;
+            else
+                return fail();
+            if (!liveCaptive(pos, c))
+                return fail();
+            if (c == us && (winSquares[us] & bit(from)))
+                return fail();
+            break;
+        }
+        }
+    }
+
+    // The captive flag must be the one the move's constructor gives here.
+    if (rescue) {
+        Move expected;
+        switch (type) {
+        case DEMOTION: expected = makeDemotion(pos, from, to); break;
+        case EXCHANGE: expected = makeExchange(pos, from, to); break;
+        default: expected = makeNormalMove(pos, from, to); break;
+        }
+        if (captiveAction(expected) != action) {
+            ++pseudoLegalStats.siege;
+            return false;
+        }
+    }
+
+    // 6. Towers: the royal leader never enters one, Magicians only breach.
+    if (rescue) {
+        if (leaderEntersTower(pos, m)) {
+            ++pseudoLegalStats.siege;
+            return false;
+        }
+        if (isMagicianType(pt) && isTowerSquare(pos, to) && type != DEMOTION) {
+            ++pseudoLegalStats.siege;
+            return false;
+        }
+    }
+
+    // 7. Swords take no mounts unless the rule allows.
+    if ((pt == Sword || pt == Zarn_sword) && !swordsCaptureMounts && target != NoPiece && colorOf(target) != us &&
+        isMountType(typeOf(target)))
+        return false;
+
+    // 8. The piece reaches the to-square.
+    if (!(pieceAttacks(pos, mover, from, occupied(pos), false) & bit(to))) {
+        const bool exchangeOk = type == EXCHANGE;  // isExchange held above
+        const bool handOver = isSiegeExchange(pos, m) && (StepTargets[RowNeighbours][from] & bit(to));
+        const bool magicianTransfer =
+            action == Transfer && isMagicianType(pt) && (magicianReach(pos, mover, from) & bit(to));
+        if (!exchangeOk && !handOver && !magicianTransfer)
+            return false;
+    }
+
+    // 9. In check the move must answer it.
+    const Bitboard checkers = pos.st->checkers;
+    if (!checkers)
+        return true;
+    const Square ksq = leaderSquare(pos, us);
+    if (from == ksq)
+        return true;
+    if (moreThanOne(checkers) && pinnedAfterMove(pos, us, m, ksq))
+        return false;
+    if (checkers & bit(to))
+        return true;
+    const Square s = lsb(checkers);
+    Bitboard path = typeOf(pos.boardPieces[s]) == Assassin ? MidSquare[ksq][s] : LegSquares[ksq][s];
+    const bool line = !path;
+    if (line)
+        path = SquaresBetween[s][ksq];
+    if (!(path & bit(to)))
+        return false;
+    if (line)
+        return true;
+    Bitboard occ = occupied(pos) | towerSquares(pos);
+    if (moveRelocatesPiece(pos, m))
+        occ ^= bit(from) | bit(to);
+    return (path & ~occ) == 0;
+}
+
+}  // namespace varlok

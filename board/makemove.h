@@ -1,0 +1,53 @@
+// Making and unmaking moves.
+//
+// do_move applies one move to a Position and links the caller's new
+// PositionState; undo_move takes the last move back. Together they keep
+// every incremental field exact: the position key, the material key, npm,
+// the piece-square score, the siege score and the checkers of the side to
+// move, plus the captive and tower state of the rescue game types.
+//
+// The caller owns the state records: newState must stay alive and linked
+// until the matching undo_move (search frames keep it on the stack). Moves
+// are undone strictly in reverse order; undo_move restores the board, the
+// piece sets, the counts and the piece lists exactly as they were, slot
+// for slot, so the generation order does not depend on the line searched;
+// in the rescue game types the captive state (squares, last squares, alive
+// and released flags) comes back from the state record. Only nodeCount and
+// the move-log entries above its count are not restored.
+//
+// The keys differ from computeKey (values.h) by the captive-square and
+// tower-count terms: only the move maker keeps those, starting from the
+// set-up key without them.
+//
+// Neither function allocates or takes a lock; they touch only the squares
+// the move involves.
+#pragma once
+
+#include "board/check.h"
+#include "board/position.h"
+#include "board/types.h"
+
+namespace varlok {
+
+// Bonus for the first breach of a tower in the own half.
+constexpr Score FirstBreachBonus = makeScore(120, 120);
+
+// Makes m. ci is the context of the position before the move; givesCheck
+// must be moveGivesCheck(pos, m, ci) (a true answer for a move that in the
+// end checks nobody is harmless; a false answer leaves checkers empty).
+void do_move(Position& pos, Move m, PositionState& newState, const CheckContext& ci, bool givesCheck);
+
+// Builds the context and the gives-check answer, then makes m.
+void do_move(Position& pos, Move m, PositionState& newState);
+
+// Takes back m, which must be the last move made on pos.
+void undo_move(Position& pos, Move m);
+
+// The moves made on a position object since its log was reset (entry 0 is
+// the first move below the search root; see MoveLog in position.h).
+inline void resetMoveLog(Position& pos) {
+    pos.moveLog.count = 0;
+    pos.moveLog.moves[0] = NoMove;
+}
+
+}  // namespace varlok

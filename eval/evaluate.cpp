@@ -1,0 +1,525 @@
+#include "eval/evaluate.h"
+
+#include <iomanip>
+#include <ostream>
+
+#include "board/attacks.h"
+#include "board/bitboard.h"
+#include "board/check.h"
+#include "board/legality.h"
+#include "board/piece.h"
+#include "board/values.h"
+#include "eval/weights.h"
+
+namespace varlok {
+
+Color rootColor = WHITE;
+int32_t rootSwordBalance = 0;
+int32_t rootPieceMaterial[ColorNb] = {0, 0};
+std::atomic<uint32_t> evalCount{0};
+Score traceScores[ColorNb][TraceTermNb] = {};
+
+namespace {
+
+// Scratch record of one evaluation. Every attack set starts empty: a set of
+// a type that has not been evaluated yet (or that the colour does not lead
+// with) reads as empty, never as stale stack memory.
+struct EvalContext {
+    MaterialRecord* material;
+    Bitboard attackedBy[ColorNb][PieceTypeNb];  // index 0: the union of the defending types
+    Bitboard attackedByNoSwords[ColorNb];
+    // Loaded once per evaluation, so an option change during a search
+    // never mixes two settings within one value.
+    const Score (*threats)[PieceTypeNb];
+    Score mobilityWeight;
+    Score spaceWeight;
+    // Leaders, looked up once per evaluation.
+    Square leaderSq[ColorNb];
+    PieceType leaderType[ColorNb];
+    bool singleLeader[ColorNb];
+};
+
+// Inputs of one colour's piece evaluators.
+struct SideInputs {
+    Bitboard mobilityArea;
+    Bitboard mountArea;
+    Bitboard ownMounts;
+    Bitboard othersOccupied;
+    Bitboard xrayScreens;
+    Square secondLeaderSquare;  // NoSquare when the enemy has a single leader
+};
+
+[[nodiscard]] constexpr bool isMount(PieceType pt) { return pt == Warrior || pt == Bondsman || pt == Zarn; }
+
+[[nodiscard]] Bitboard piecesOf(const Position& pos, Color c, PieceType pt) {
+    return pos.byColor[c] & pos.byType[pt];
+}
+
+// --- Piece attack sets -------------------------------------------------------
+
+// The mounts also see through an own mount or screen standing next to them.
+[[nodiscard]] inline Bitboard diagonalXray(Square s, const SideInputs& in) {
+    if (!((in.ownMounts | in.xrayScreens) & StepTargets[RowDiagonal1][s]))
+        return 0;
+    return diagonalRide(s, in.othersOccupied & ~in.xrayScreens) & StepTargets[RowDiagonal2][s];
+}
+
+template <Color Us>
+[[nodiscard]] inline Bitboard orthogonalXray(const Position& pos, Square s, const SideInputs& in) {
+    const Bitboard screens = (piecesOf(pos, Us, Archer) | piecesOf(pos, Us, Assassin)) & StepTargets[RowDistance2][s];
+    if (!((in.ownMounts | screens) & StepTargets[RowOrthogonal2][s]))
+        return 0;
+    return orthogonalRide(s, in.othersOccupied & ~screens) & StepTargets[RowOrthogonal3][s];
+}
+
+[[nodiscard]] inline Bitboard longDiagonalXray(Square s, const SideInputs& in) {
+    if (!((in.ownMounts | (in.xrayScreens & StepTargets[RowDistance2][s])) & StepTargets[RowDiagonal2][s]))
+        return 0;
+    return diagonalRide(s, in.othersOccupied) & StepTargets[RowDiagonal3][s];
+}
+
+template <Color Us, PieceType Pt>
+[[nodiscard]] inline Bitboard pieceAttackSet(const Position& pos, Square s, const SideInputs& in) {
+    if constexpr (Pt == Sword || Pt == Zarn_sword)
+        return StepTargets[Sword][s];
+    else if constexpr (Pt == Archer || Pt == Zarn_archer)
+        return StepTargets[Archer][s];
+    else if constexpr (Pt == Magician1 || Pt == Magician || Pt == Magician2)
+        return StepTargets[Pt][s];
+    else if constexpr (Pt == Assassin)
+        return assassinAttacks(pos, s, occupied(pos));
+    else if constexpr (Pt == Warrior)
+        return warriorAttacks(pos, s, occupied(pos)) | diagonalXray(s, in);
+    else if constexpr (Pt == Bondsman)
+        return bondsmanAttackSet(pos, s) | diagonalXray(s, in) | orthogonalXray<Us>(pos, s, in);
+    else
+        return zarnAttackSet(pos, s) | diagonalXray(s, in) | orthogonalXray<Us>(pos, s, in) |
+               longDiagonalXray(s, in);
+}
+
+// --- Terms of one piece --------------------------------------------------------
+
+template <Color Us, PieceType Pt>
+[[nodiscard]] inline Score threatPenalty(const EvalContext& ctx, Square s) {
+    constexpr Color Them = ~Us;
+    const Bitboard square = SquareMask[s];
+    const bool bySword = (ctx.attackedBy[Them][Sword] & square) && swordCanCapture(Pt);
+    if constexpr (Pt != Sword) {
+        if (bySword)
+            return SwordThreatPenalty[swordsCaptureMounts != 0][Pt];
+    }
+    if constexpr (Pt != Magician1) {
+        if (ctx.attackedBy[Them][Magician1] & square)
+            return Magician1ThreatPenalty[Pt];
+    }
+    return ScoreZero;
+}
+
+template <Color Us, PieceType Pt>
+[[nodiscard]] inline Score safeSquareBonus(const Position& pos, const EvalContext& ctx, Square s) {
+    constexpr Color Them = ~Us;
+    const Bitboard enemy = pos.byColor[Them];
+    Bitboard reach = (enemy & pos.byType[Archer] & StepTargets[Archer][s]) |
+                     (enemy & pos.byType[Assassin] & StepTargets[Assassin][s]) |
+                     (enemy & pos.byType[Magician1] & StepTargets[Magician1][s]);
+    if (Pt != Warrior || swordsCaptureMounts)
+        reach |= enemy & pos.byType[Sword] & StepTargets[Sword][s];
+    if (reach)
+        return ScoreZero;
+
+    int b = SafeSquareBonus[Pt - Magician1][Us == WHITE ? s : s ^ 56];
+    if (b != 0) {
+        const Bitboard square = SquareMask[s];
+        const bool defended =
+            ((ctx.attackedBy[Us][Archer] | ctx.attackedBy[Us][Assassin] | ctx.attackedBy[Us][Magician1]) & square) != 0;
+        const bool swordDefended = (ctx.attackedBy[Us][Sword] & square) != 0;
+        if (!defended && swordDefended)
+            b = b * 3 / 4;
+        if (defended || swordDefended)
+            b = pos.Piececount[Them][Pt] ? b + b / 2 : b / 2 + 2 * b;
+    }
+    return makeScore(b, b / 2);
+}
+
+// Bonus for enemy pieces standing between this piece and an enemy leader
+// square within the piece's reach.
+template <Color Us, PieceType Pt>
+[[nodiscard]] inline Score pinAgainst(const Position& pos, const EvalContext& ctx, Square s, Square leader,
+                                      bool singleLeader) {
+    constexpr Color Them = ~Us;
+    if (!(EmptyBoardMoves[Pt][leader] & SquareMask[s]))
+        return ScoreZero;
+
+    Bitboard path;
+    int legCount = 0;
+    if constexpr (Pt == Assassin)
+        path = MidSquare[leader][s];
+    else if (LegSquares[leader][s]) {
+        path = LegSquares[leader][s];
+        legCount = LegCount[leader][s];
+    } else
+        path = SquaresBetween[s][leader];
+
+    Bitboard blockers = path & pos.byColor[Them];
+    if (!blockers)
+        return ScoreZero;
+
+    const int pieces = popCount(path & occupied(pos));
+    const bool applies = legCount ? singleLeader || (pieces >= 2 && pieces == legCount) : pieces == 1;
+    if (!applies)
+        return ScoreZero;
+
+    Score bonus = ScoreZero;
+    while (blockers)
+        bonus += ctx.threats[Pt][typeOf(pos.boardPieces[popLsb(blockers)])];
+    return bonus;
+}
+
+template <Color Us, PieceType Pt>
+[[nodiscard]] inline Score pinBonus(const Position& pos, const EvalContext& ctx, Square s,
+                                    Square secondLeaderSquare) {
+    constexpr Color Them = ~Us;
+    Score bonus = ScoreZero;
+    const Square leader = ctx.leaderSq[Them];
+    const bool single = ctx.singleLeader[Them];
+    // Of two enemy leaders, one worth less than this piece is no pin target.
+    if (leader != NoSquare && (single || PieceValue[MG][ctx.leaderType[Them]] >= PieceValue[MG][Pt]))
+        bonus += pinAgainst<Us, Pt>(pos, ctx, s, leader, single);
+    if (secondLeaderSquare != NoSquare)
+        bonus += pinAgainst<Us, Pt>(pos, ctx, s, secondLeaderSquare, false);
+    return bonus;
+}
+
+// --- Piece-type evaluators ------------------------------------------------------
+
+// Scores all pieces of one type of one colour, builds their attack set and
+// adds their mobility. The own-type part of the defence sets grows piece by
+// piece, so a piece counts as defended by those of its type handled before it.
+template <Color Us, PieceType Pt, bool Trace>
+Score evaluatePieces(const Position& pos, EvalContext& ctx, Score& mobility, const SideInputs& in) {
+    Bitboard& attacks = ctx.attackedBy[Us][Pt];
+    attacks = 0;
+    Score score = ScoreZero;
+
+    const int32_t* list = pos.pieceList[Us][Pt];
+    for (int i = 0, n = pos.Piececount[Us][Pt]; i < n; ++i) {
+        const Square s = list[i];
+        const Bitboard b = pieceAttackSet<Us, Pt>(pos, s, in);
+        attacks |= b;
+
+        // Counts stay below MobilityCounts: the largest set (a Bondsman's)
+        // has 28 squares.
+        if constexpr (Pt == Warrior)
+            mobility += MobilityTable[Pt][popCount(b & in.mountArea)];
+        else if constexpr (Pt == Bondsman) {
+            if (!bondsmenLeaders)
+                mobility += MobilityTable[Pt][popCount(b & in.mountArea)];
+        } else if constexpr (Pt < Bondsman)
+            mobility += MobilityTable[Pt][popCount(b & in.mobilityArea)];
+
+        score -= threatPenalty<Us, Pt>(ctx, s);
+        if constexpr (Pt >= Magician1 && Pt <= Magician2)
+            score += safeSquareBonus<Us, Pt>(pos, ctx, s);
+        if constexpr (Pt == Assassin || Pt == Warrior || Pt == Bondsman || Pt == Zarn)
+            score += pinBonus<Us, Pt>(pos, ctx, s, in.secondLeaderSquare);
+    }
+
+    if constexpr (Trace)
+        traceScores[Us][Pt] = score;
+    return score;
+}
+
+// Runs the evaluators of one colour in their fixed order (each may read the
+// sets of those before it), then builds the colour's union sets.
+template <Color Us, bool Trace>
+Score evaluateSide(const Position& pos, EvalContext& ctx, Score& mobility) {
+    constexpr Color Them = ~Us;
+    mobility = ScoreZero;
+
+    Bitboard own = pos.byColor[Us];
+    if (rescueGeneral)
+        own |= pos.siege1Towers;
+
+    SideInputs in;
+    in.mobilityArea = ~(own | ctx.attackedBy[Them][Sword]);
+    in.mountArea = swordsCaptureMounts ? in.mobilityArea : ~own;
+    in.ownMounts = piecesOfTypes(pos, Us, Warrior, Bondsman, Zarn);
+    in.othersOccupied = occupied(pos) & ~in.ownMounts;
+    in.xrayScreens = piecesOf(pos, Us, Archer) | (swordsCaptureMounts ? piecesOf(pos, Us, Sword) : 0);
+    in.secondLeaderSquare = bondsmenLeaders && !ctx.singleLeader[Them]
+                                ? bondsmanSquare(pos, Them, ctx.leaderSq[Them])
+                                : NoSquare;
+
+    Score score = evaluatePieces<Us, Sword, Trace>(pos, ctx, mobility, in);
+    score += evaluatePieces<Us, Magician1, Trace>(pos, ctx, mobility, in);
+    score += evaluatePieces<Us, Assassin, Trace>(pos, ctx, mobility, in);
+    score += evaluatePieces<Us, Archer, Trace>(pos, ctx, mobility, in);
+    score += evaluatePieces<Us, Magician, Trace>(pos, ctx, mobility, in);
+    score += evaluatePieces<Us, Warrior, Trace>(pos, ctx, mobility, in);
+    score += evaluatePieces<Us, Magician2, Trace>(pos, ctx, mobility, in);
+    score += evaluatePieces<Us, Bondsman, Trace>(pos, ctx, mobility, in);
+
+    // A Bondsman leader has been evaluated with the Bondsmen.
+    switch (ctx.leaderType[Us]) {
+    case Zarn: score += evaluatePieces<Us, Zarn, Trace>(pos, ctx, mobility, in); break;
+    case Zarn_archer: score += evaluatePieces<Us, Zarn_archer, Trace>(pos, ctx, mobility, in); break;
+    case Zarn_sword: score += evaluatePieces<Us, Zarn_sword, Trace>(pos, ctx, mobility, in); break;
+    default: break;
+    }
+
+    const Bitboard* a = ctx.attackedBy[Us];
+    ctx.attackedByNoSwords[Us] = a[ctx.leaderType[Us]] | a[Bondsman] | a[Warrior] | a[Magician] | a[Magician1];
+    ctx.attackedBy[Us][0] = ctx.attackedByNoSwords[Us] | a[Sword];
+    return score;
+}
+
+// --- Whole-position terms -----------------------------------------------------------
+
+// Us attacking Them: undefended enemy minor pieces and weak enemy pieces
+// under attack.
+template <Color Us>
+Score threatScore(const Position& pos, const EvalContext& ctx) {
+    constexpr Color Them = ~Us;
+    const Bitboard them = pos.byColor[Them];
+
+    const Bitboard undefended = piecesOfTypes(pos, Them, Assassin, Archer, Magician) & ~ctx.attackedBy[Them][0];
+    const Score bonus = !undefended ? ScoreZero : moreThanOne(undefended) ? 2 * UndefendedPieceBonus : UndefendedPieceBonus;
+
+    const Bitboard protectedSquares =
+        ctx.attackedBy[Them][Assassin] | (swordsCaptureMounts ? ctx.attackedBy[Them][Sword] : ctx.attackedBy[Them][Archer]);
+    const Bitboard weak = them & ctx.attackedBy[Us][0] & ~protectedSquares;
+    if (!weak)
+        return bonus;
+
+    Score score = bonus;
+    for (int pt = Assassin; pt <= ctx.leaderType[Us]; ++pt) {
+        const Bitboard targets = weak & ctx.attackedBy[Us][pt];
+        if (!targets)
+            continue;
+        // Without swordsCaptureMounts only the mounts' threats count against
+        // a type that the enemy Swords cover.
+        const bool mountAttacker = pt == Warrior || pt == Bondsman || pt == Zarn;
+        for (int vt = Sword; vt <= ctx.leaderType[Them]; ++vt)
+            if (targets & pos.byType[vt]) {
+                if (!swordsCaptureMounts && !mountAttacker && (pos.byType[vt] & ctx.attackedBy[Them][Sword]))
+                    continue;
+                score += ctx.threats[pt][vt];
+            }
+    }
+    return score;
+}
+
+// Safe squares in the own centre, twice over where own Swords stand in front.
+template <Color Us>
+int spaceCount(const Position& pos, const EvalContext& ctx) {
+    constexpr Color Them = ~Us;
+    const Bitboard swords = piecesOf(pos, Us, Sword);
+    const Bitboard safe = SpaceMask[Us] & ~swords & ~ctx.attackedBy[Them][Sword] &
+                          (ctx.attackedBy[Us][0] | ~ctx.attackedBy[Them][0]);
+    Bitboard behind = swords;
+    if constexpr (Us == WHITE)
+        behind |= (swords >> 8) | (swords >> 16) | (swords >> 24);
+    else
+        behind |= (swords << 8) | (swords << 16) | (swords << 24);
+    return popCount(safe) + popCount(safe & behind);
+}
+
+// Bonus for trading down while ahead of the root's Sword balance.
+template <Color Us>
+Score tradeBonus(const Position& pos) {
+    constexpr Color Them = ~Us;
+    const int32_t mg = mgValue(pos.st->psqScore);
+    const int32_t advantage = Us == WHITE ? mg - rootSwordBalance : rootSwordBalance - mg;
+    if (advantage < 1)
+        return ScoreZero;
+    const int32_t lost = rootPieceMaterial[Them] - pos.st->npm[Them];
+    if (lost < 1)
+        return ScoreZero;
+
+    int bonus = lost < 600 ? 50 : lost < 650 ? 55 : lost < 1600 ? 60 : 70;
+    bonus += advantage >= 1480 ? 60 : advantage >= 1180 ? 50 : 0;
+    if (Us == rootColor && rootMoveWasForcing(pos))
+        bonus += 15;
+    // The rescue blend scales this term to 0.4; undo that in "rescuegeneral".
+    // bonus * 5 / 2 equals trunc(bonus / 0.4) for every bonus here.
+    if (rescueGeneral && !rescueZarn)
+        bonus = bonus * 5 / 2;
+    return makeScore(bonus, bonus);
+}
+
+// Penalty per enemy piece attacking the own carrier of a captive.
+template <Color Us>
+Score captiveSafety(const Position& pos) {
+    constexpr Color Them = ~Us;
+    const Square q = rescueGeneral ? pos.siege1CaptiveSquare : pos.siege2CaptiveSquare[Us];
+    if (q < 0 || q >= SquareNb)
+        return ScoreZero;
+    const Piece carrier = pos.boardPieces[q];
+    if (carrier == NoPiece || colorOf(carrier) != Us)
+        return ScoreZero;
+
+    Bitboard attackers = squareAttackers(pos, q, occupied(pos), pos.byColor[Them], Them);
+    if (isMount(typeOf(carrier)) && !swordsCaptureMounts)
+        attackers &= ~(pos.byType[Sword] | pos.byType[Zarn_sword]);
+    return makeScore(-50, -50) * popCount(attackers);
+}
+
+// Leader safety and leader threat of one colour: shown by the trace only.
+template <Color Us>
+void zarnSafety(const Position& pos, const EvalContext& ctx) {
+    constexpr Color Them = ~Us;
+    Bitboard free = ctx.attackedBy[Us][ctx.leaderType[Us]] & ~ctx.attackedByNoSwords[Them] & ~pos.byColor[Us];
+    if (rescueGeneral)
+        free &= ~pos.siege1Towers;
+    const int n = popCount(free);
+
+    Score safety = makeScore(2 * n, 3 * n);
+    if (const Square leader = ctx.leaderSq[Us]; leader != NoSquare) {
+        Bitboard defenders = pos.byColor[Us] & StepTargets[Archer][leader];
+        while (defenders)
+            safety += ZarnDefenderBonus[typeOf(pos.boardPieces[popLsb(defenders)])];
+    }
+    if (bondsmenLeaders && hasTwoLeaders(pos, Us))
+        safety += BondsmenLeadersSafetyBonus;
+
+    Score threat = ScoreZero;
+    if (const Square enemyLeader = ctx.leaderSq[Them]; enemyLeader != NoSquare) {
+        Bitboard attackers = pos.byColor[Us] & StepTargets[Warrior][enemyLeader];
+        while (attackers)
+            threat += ZarnZoneAttackBonus[typeOf(pos.boardPieces[popLsb(attackers)])];
+    }
+    traceScores[Us][TraceZarnSafety] = safety;
+    traceScores[Us][TraceZarnThreat] = threat;
+}
+
+// Score half / display unit, formed in double precision. The volatile store
+// rounds away any wider intermediate (the x87 unit of 32-bit builds), so the
+// truncated figure is the same on every build.
+double inUnits(int32_t v) {
+    volatile double units = double(v) / double(SwordValueMg);
+    return units;
+}
+
+int32_t hundredths(int32_t v) {
+    volatile double h = inUnits(v) * 100.0;
+    return int32_t(h);
+}
+
+template <bool Trace>
+Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::ostream* out) {
+    evalCount.store(evalCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    margin = 0;
+
+    // Step 1. Material and piece-square scores with the tempo bonus.
+    Score s = (pos.sideToMove == WHITE ? Tempo : -Tempo) + pos.st->psqScore;
+
+    // Step 2. The material record; a lone-leader evaluator decides alone.
+    EvalContext ctx{};
+    ctx.material = &materialProbe(pos, table);
+    if (const Endgame* endgame = ctx.material->evaluator) {
+        const Value v = (*endgame)(pos);
+        if constexpr (Trace)
+            *out << std::showpos << "Total evaluation: " << inUnits(v) << "(" << hundredths(v) << ") (v=" << v
+                 << ")";
+        return v;
+    }
+
+    ctx.threats = currentThreatTable();
+    ctx.mobilityWeight = MobilityWeight.load(std::memory_order_relaxed);
+    ctx.spaceWeight = SpaceWeight.load(std::memory_order_relaxed);
+    for (Color c : {WHITE, BLACK}) {
+        ctx.leaderSq[c] = leaderSquare(pos, c);
+        ctx.leaderType[c] = ctx.leaderSq[c] == NoSquare ? Zarn : typeOf(pos.boardPieces[ctx.leaderSq[c]]);
+        ctx.singleLeader[c] = isSingleLeader(pos, c);
+    }
+
+    // Step 3. Black's evaluators read White's Sword and Magician1 reach
+    // before White's own evaluators have run.
+    for (Bitboard b = piecesOf(pos, WHITE, Sword); b;)
+        ctx.attackedBy[WHITE][Sword] |= StepTargets[Sword][popLsb(b)];
+    for (Bitboard b = piecesOf(pos, WHITE, Magician1); b;)
+        ctx.attackedBy[WHITE][Magician1] |= StepTargets[Magician1][popLsb(b)];
+
+    // Step 4. Piece-type terms, Black first.
+    Score mobility[ColorNb];
+    s -= evaluateSide<BLACK, Trace>(pos, ctx, mobility[BLACK]);
+    s += evaluateSide<WHITE, Trace>(pos, ctx, mobility[WHITE]);
+
+    // Step 5. Mobility.
+    s += applyWeight(mobility[WHITE] - mobility[BLACK], ctx.mobilityWeight);
+
+    // Step 6. Threats.
+    const Score threats[ColorNb] = {threatScore<WHITE>(pos, ctx), threatScore<BLACK>(pos, ctx)};
+    s += threats[WHITE] - threats[BLACK];
+
+    // Step 7. Space, only with enough material on the board.
+    const int32_t spaceWeight = ctx.material->spaceWeight;
+    int space[ColorNb] = {0, 0};
+    if (spaceWeight != 0) {
+        space[WHITE] = spaceCount<WHITE>(pos, ctx);
+        space[BLACK] = spaceCount<BLACK>(pos, ctx);
+        s += applyWeight(makeScore((space[WHITE] - space[BLACK]) * spaceWeight, 0), ctx.spaceWeight);
+    }
+
+    // Step 8. Trade bonus.
+    const Score trades[ColorNb] = {tradeBonus<WHITE>(pos), tradeBonus<BLACK>(pos)};
+    s += trades[WHITE] - trades[BLACK];
+
+    // Step 9. Rescue game types: material and siege score count in full,
+    // everything else at 0.4 (x * 2 / 5 truncates exactly as 0.4 * x does
+    // in double precision for every 16-bit x).
+    Score captive[ColorNb] = {ScoreZero, ScoreZero};
+    if (rescueGeneral || rescueZarn) {
+        const auto& count = pos.Piececount;
+        const int32_t material = (count[WHITE][Sword] - count[BLACK][Sword]) * SwordValueMg +
+                                 (count[WHITE][Magician1] - count[BLACK][Magician1]) * 250 + pos.st->npm[WHITE] -
+                                 pos.st->npm[BLACK];
+        captive[WHITE] = captiveSafety<WHITE>(pos);
+        captive[BLACK] = captiveSafety<BLACK>(pos);
+        const Score rest = s + captive[WHITE] - captive[BLACK] - makeScore(material, material);
+        s = pos.st->siegeScore + makeScore(material, material) +
+            makeScore(mgValue(rest) * 2 / 5, egValue(rest) * 2 / 5);
+    }
+
+    // Step 10. Interpolate by the game phase (the end-game scale is always
+    // the normal 64/64) and round to the nearest multiple of 8, halves up.
+    const GamePhase phase = ctx.material->gamePhase;
+    Value v = (mgValue(s) * phase + egValue(s) * (PhaseMidgame - phase)) / PhaseMidgame;
+    v = (v + 4) & ~7;
+
+    if constexpr (Trace) {
+        zarnSafety<WHITE>(pos, ctx);
+        zarnSafety<BLACK>(pos, ctx);
+        traceScores[WHITE][TraceMaterial] = pos.st->psqScore;
+        traceScores[WHITE][TraceImbalance] = makeScore(ctx.material->value, ctx.material->value);
+        for (Color c : {WHITE, BLACK}) {
+            traceScores[c][TraceMobility] = applyWeight(mobility[c], ctx.mobilityWeight);
+            traceScores[c][TraceThreats] = threats[c];
+            if (spaceWeight != 0)
+                traceScores[c][TraceSpace] = applyWeight(makeScore(space[c] * spaceWeight, 0), ctx.spaceWeight);
+            traceScores[c][TraceTradeBonus] = trades[c];
+            traceScores[c][TraceCaptiveSafety] = captive[c];
+        }
+        traceScores[WHITE][TraceTotal] = s;
+
+        *out << "\nUncertainty margin: White: " << inUnits(margin) << ", Black: " << inUnits(margin)
+             << "\nScaling: " << std::noshowpos << std::setw(6) << 100.0 * phase / 128.0 << "% MG, "
+             << std::setw(6) << (1.0 - phase / 128.0) * 100.0 << "% * " << std::setw(6) << 100.0 << "% EG.\n"
+             << "Total evaluation: " << inUnits(v) << "(" << hundredths(v) << ") (v=" << v << ")";
+    }
+
+    return pos.sideToMove == WHITE ? v : -v;
+}
+
+}  // namespace
+
+Value evaluate(const Position& pos, MaterialTable& table, Value& margin) {
+    return doEvaluate<false>(pos, table, margin, nullptr);
+}
+
+Value evaluateTraced(const Position& pos, MaterialTable& table, Value& margin, std::ostream& out) {
+    out << std::showpos << std::fixed << std::setprecision(2);
+    return doEvaluate<true>(pos, table, margin, &out);
+}
+
+}  // namespace varlok

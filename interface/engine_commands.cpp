@@ -1,0 +1,36 @@
+#include "interface/engine_commands.h"
+
+#include <iostream>
+#include <memory>
+
+#include "eval/evaluate.h"
+#include "eval/material.h"
+#include "eval/weights.h"
+#include "interface/game_record.h"
+#include "interface/io.h"
+#include "interface/position_command.h"
+
+namespace varlok {
+
+void onEvalWeights(const Option&) {
+    evalInit(engineOptions["Mobility (Middle Game)"], engineOptions["Mobility (Endgame)"], engineOptions["Space"]);
+}
+
+OptionHandlers engineOptionHandlers() {
+    OptionHandlers handlers;
+    handlers.useDebugLog = onUseDebugLog;
+    handlers.evalWeights = onEvalWeights;
+    return handlers;
+}
+
+void evalCommand(Position& pos) {
+    setPositionFromRecord(pos, gameRecord, true, positionStates);
+    writeSiegeScores(pos, std::cout);
+    // No search runs while "eval" is served, so the table has no other user.
+    static const std::unique_ptr<MaterialTable> table = std::make_unique<MaterialTable>();
+    const std::string trace = evalTrace(pos, *table);
+    outputLock(std::cout, OutputAcquire) << trace << std::endl;
+    outputLock(std::cout, OutputRelease);
+}
+
+}  // namespace varlok

@@ -1,0 +1,80 @@
+#include "interface/game_record.h"
+
+#include <cctype>
+#include <iostream>
+
+#include "board/display.h"
+#include "board/piece.h"
+#include "board/siege.h"
+
+namespace varlok {
+
+std::string gameRecord;
+std::string gameMoves[GameMoveLimit];
+std::string redoMoves[GameMoveLimit];
+int32_t redoCount = 0;
+int32_t totalMoves = 0;
+Move hintMove = NoMove;
+const std::string backupFileName = "backup.txt";
+
+std::string addStartposMoves(const std::string& text) {
+    return text.find("startpos moves") == std::string::npos ? text + " startpos moves " : text;
+}
+
+bool newGameRecord(const std::string& positionText) {
+    if (positionText.empty())
+        return false;
+    gameRecord = addStartposMoves("fen " + positionText);
+    return true;
+}
+
+std::string popLastMove(std::string& record, bool pushRedo) {
+    if (record.empty())
+        return "";
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    size_t end = record.size();
+    while (end > 0 && blank(record[end - 1]))
+        --end;
+    size_t start = end;
+    while (start > 0 && !blank(record[start - 1]))
+        --start;
+    if (start == 0)
+        return "";  // one word: no move
+    const std::string word = record.substr(start, end - start);
+    if (word.empty() || word.find("moves") != std::string::npos || word.find("startpos") != std::string::npos ||
+        std::isdigit(static_cast<unsigned char>(word[0])))
+        return "";
+    record.erase(start - 1);
+    if (pushRedo && redoCount < GameMoveLimit)
+        redoMoves[redoCount++] = " " + word;
+    return word;
+}
+
+int rescueWinner(const Position& pos) {
+    if (!rescueGeneral)
+        return -1;
+    const Square s = pos.siege1CaptiveSquare;
+    if (s == NoSquare || pos.boardPieces[s] == NoPiece)
+        return -1;
+    if (winSquares[WHITE] & (Bitboard(1) << s))
+        return WHITE;
+    if (winSquares[BLACK] & (Bitboard(1) << s))
+        return BLACK;
+    return -1;
+}
+
+bool reportGameOver(const Position& pos) {
+    int winner = -1;
+    if (!leaderMissing(pos)) {
+        winner = rescueWinner(pos);
+        if (winner < 0)
+            return false;
+    }
+    std::cout << "Game is over";
+    if (winner >= 0)
+        std::cout << ", " << colorName(Color(winner)) << " wins...";
+    std::cout << "\n";
+    return true;
+}
+
+}  // namespace varlok

@@ -1,0 +1,192 @@
+#include "board/legality.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "board/check.h"
+#include "board/givescheck.h"
+#include "board/movegen.h"
+#include "board/values.h"
+#include "rule_settings_guard.h"
+#include "slow_movegen.h"
+
+namespace varlok {
+namespace {
+
+using namespace testref;
+
+Move normal(const char* from, const char* to) { return moveWord(sq(from), sq(to)); }
+Move demotion(const char* from, const char* to) { return moveWord(sq(from), sq(to), 0, DEMOTION); }
+Move exchange(const char* from, const char* to) { return moveWord(sq(from), sq(to), 0, EXCHANGE); }
+
+class LegalityTest : public ::testing::Test {
+protected:
+    void SetUp() override { guard = std::make_unique<testing::RuleSettingsGuard>(); }
+    void TearDown() override { guard.reset(); }
+
+    void setUp(int type, const std::string& text) { ASSERT_TRUE(setUpGame(pos, type, text)) << text; }
+    bool legal(Move m) { return PLLegal(pos, m, pinnedToLeader(pos)); }
+    bool gives(Move m) {
+        CheckContext ci(pos);
+        return moveGivesCheck(pos, m, ci);
+    }
+
+    std::unique_ptr<testing::RuleSettingsGuard> guard;
+    Position pos;
+};
+
+// A Zarn_archer in double check by a Warrior and a Sword: taking the
+// Warrior leaves the Sword's check.
+TEST_F(LegalityTest, DoubleCheckNeedsTheLeaderToMove) {
+    setUp(1, "7k/8/8/8/8/8/1sw1A3/J7 w 0 1");
+    ASSERT_EQ(pos.st->checkers, bbOf({"b2", "c2"}));
+    EXPECT_TRUE(isPL(pos, normal("e2", "d2")) == false);  // no answer to two checks
+    const Move takeWarrior = normal("e2", "c2");
+    EXPECT_FALSE(isPL(pos, moveWord(sq("e2"), sq("e3"))));
+    EXPECT_FALSE(legal(takeWarrior));
+}
+
+// The pin test recomputes each line piece's reach under the occupancy
+// after the move: leaving one of two filled leg squares of a Warrior or a
+// Bondsman opens its path; taking the piece is fine.
+TEST_F(LegalityTest, LegSquarePins) {
+    for (const char* text : {"7k/8/8/8/8/8/1Aw5/KS6 w 0 1", "7k/8/8/8/8/8/1Af5/KS6 w 0 1"}) {
+        setUp(1, text);
+        ASSERT_EQ(pos.st->checkers, 0u) << text;
+        ASSERT_TRUE(pinnedToLeader(pos) & bbOf({"b2"})) << text;
+        EXPECT_FALSE(legal(normal("b2", "b3"))) << text;
+        EXPECT_FALSE(legal(normal("b2", "a2"))) << text;
+        EXPECT_TRUE(legal(normal("b2", "c2"))) << text;
+        EXPECT_FALSE(legal(normal("b1", "c1"))) << text;
+    }
+}
+
+// Demoting a checking Warrior into an Archer next to our leader keeps the
+// check; two squares away the Archer no longer reaches it.
+TEST_F(LegalityTest, DemotionsOfCheckers) {
+    setUp(1, "7k/8/8/4M3/8/8/4w3/4K3 w 0 1");
+    ASSERT_EQ(pos.st->checkers, bbOf({"e2"}));
+    EXPECT_TRUE(isPL(pos, demotion("e5", "e2")) == false);  // e2 lies beyond the Magician's reach
+    setUp(1, "7k/8/8/8/4M3/8/4w3/4K3 w 0 1");
+    EXPECT_TRUE(isPL(pos, demotion("e4", "e2")));
+    EXPECT_FALSE(legal(demotion("e4", "e2")));
+    setUp(1, "7k/8/8/4M3/8/4w3/8/4K3 w 0 1");
+    ASSERT_EQ(pos.st->checkers, bbOf({"e3"}));
+    EXPECT_TRUE(isPL(pos, demotion("e5", "e3")));
+    EXPECT_TRUE(legal(demotion("e5", "e3")));
+}
+
+// "rescuegeneral": breaching the last tower between an enemy Bondsman and
+// our leader opens its ride; another blocker keeps it closed.
+TEST_F(LegalityTest, BreachOpeningARide) {
+    const std::string extras = " - Tower { D4 E4 D5 E5 } Breached { E4 } WinSquaresWhite { A4 } WinSquaresBlack { H5 }";
+    setUp(3, "7k/8/8/8/2f2K2/8/3M4/8 w 0 1" + extras);
+    EXPECT_TRUE(isPL(pos, demotion("d2", "d4")));
+    EXPECT_FALSE(legal(demotion("d2", "d4")));
+    setUp(3, "7k/8/8/8/2f1AK2/8/3M4/8 w 0 1" + extras);
+    EXPECT_TRUE(legal(demotion("d2", "d4")));
+}
+
+// Pieces that do not move keep blocking: a pinned Magician may demote, and
+// a leader's exchange is judged on its own square, not on the partner's.
+TEST_F(LegalityTest, MoversThatStay) {
+    // The Bondsman on a4 rides to d4 over b4 and c4: the Magician on b4 is pinned.
+    setUp(1, "7k/8/1a6/8/fM1K4/8/8/8 w 0 1");
+    ASSERT_EQ(pinnedToLeader(pos), bbOf({"b4"}));
+    EXPECT_TRUE(isPL(pos, demotion("b4", "b6")));
+    EXPECT_TRUE(legal(demotion("b4", "b6")));
+    EXPECT_FALSE(legal(normal("b4", "b5")));
+
+    // The Warrior on e2 stands attacked by the Archer on e3; the Zarn_archer
+    // on e1 does not.
+    setUp(1, "7k/8/8/8/8/4a3/4W3/4J3 w 0 1");
+    ASSERT_EQ(pos.st->checkers, 0u);
+    EXPECT_TRUE(isPL(pos, exchange("e1", "e2")));
+    EXPECT_TRUE(legal(exchange("e1", "e2")));
+}
+
+// A leader that promotes is judged by its new type: a Zarn fears no Sword.
+TEST_F(LegalityTest, PromotedLeaderIsAMount) {
+    setUp(1, "7k/8/8/2s5/2J5/8/8/8 w 0 1");
+    EXPECT_FALSE(legal(normal("c4", "b4")));  // a Zarn_archer next to a Sword
+    EXPECT_TRUE(legal(normal("c4", "b5")));
+    setUp(1, "2s4k/8/2J5/8/8/8/8/8 w 0 1");
+    EXPECT_TRUE(legal(moveWord(sq("c6"), sq("b7"), 0, PROMOTION)));  // a Zarn on b7
+}
+
+// isPL takes only the words the generators would give here.
+TEST_F(LegalityTest, IsPLRefusesForeignWords) {
+    setUp(1, "7k/8/8/8/3Ma3/8/2AWW3/6K1 w 0 1");
+    EXPECT_FALSE(isPL(pos, normal("d4", "e4")));    // a Magician demotes, it does not take
+    EXPECT_TRUE(isPL(pos, demotion("d4", "e4")));
+    EXPECT_FALSE(isPL(pos, exchange("d4", "e2")));  // partners stand side by side
+    EXPECT_FALSE(isPL(pos, exchange("d4", "d2")));
+    EXPECT_FALSE(isPL(pos, normal("e4", "e5")));    // not our piece
+    EXPECT_FALSE(isPL(pos, normal("c2", "c2")));
+    EXPECT_FALSE(isPL(pos, NullMove));
+    EXPECT_TRUE(isPL(pos, normal("c2", "c3")));
+    EXPECT_FALSE(isPL(pos, moveWord(sq("c2"), sq("c3"), Pickup, NORMAL)));  // no captive here
+
+    // In check a quiet move must block, and nobody exchanges.
+    setUp(1, "7k/8/8/8/4M3/8/4w3/3WJ3 w 0 1");
+    ASSERT_TRUE(pos.st->checkers);
+    EXPECT_FALSE(isPL(pos, normal("e4", "e3")));
+    EXPECT_FALSE(isPL(pos, exchange("e1", "d1")));
+    EXPECT_TRUE(isPL(pos, demotion("e4", "e2")));
+}
+
+TEST_F(LegalityTest, BondsmanSquares) {
+    setUp(1, "k7/8/8/8/8/8/8/F1F4F w 0 1");
+    EXPECT_EQ(bondsmanSquare(pos, WHITE, sq("a1")), NoSquare);
+    setUp(1, "k7/8/8/8/8/8/8/F6F w 0 1");
+    EXPECT_EQ(bondsmanSquare(pos, WHITE, sq("a1")), sq("h1"));
+    EXPECT_EQ(bondsmanSquare(pos, WHITE, sq("c3")), sq("a1"));
+    Square leader = sq("a1");
+    EXPECT_TRUE(capturesLeadingBondsman(pos, normal("h1", "a1"), WHITE, leader));
+    EXPECT_EQ(leader, sq("h1"));
+}
+
+// --- Gives-check test -------------------------------------------------------------
+
+// A Bondsman riding to a square three files from the enemy Zarn checks; the
+// context keeps the ride for the next Bondsman move to that square.
+TEST_F(LegalityTest, RideChecksWidenTheContext) {
+    setUp(1, "3k4/F7/F7/8/8/8/8/7K w 0 1");
+    CheckContext ci(pos);
+    ASSERT_FALSE(ci.checkSquares[Bondsman] & bbOf({"a8"}));
+    EXPECT_TRUE(moveGivesCheck(pos, normal("a6", "a8"), ci));
+    EXPECT_TRUE(ci.checkSquares[Bondsman] & bbOf({"a8"}));
+    EXPECT_TRUE(moveGivesCheck(pos, normal("a7", "a8"), ci));
+}
+
+TEST_F(LegalityTest, ChecksByStepsTowersAndDemotions) {
+    // A Warrior walking into the tower next to the enemy Zarn leaves the board.
+    setUp(3, "8/8/8/2k5/8/4W3/8/7K w 0 1");
+    EXPECT_FALSE(gives(normal("e3", "d4")));
+    EXPECT_TRUE(gives(normal("e3", "d3")));
+
+    // The demoted Zarn is no mount: the Sword next to it reaches it.
+    setUp(1, "4M3/8/4k3/3S4/8/8/8/7K w 0 1");
+    EXPECT_TRUE(gives(demotion("e8", "e6")));
+    setUp(1, "4M3/8/4k3/8/8/8/8/7K w 0 1");
+    EXPECT_FALSE(gives(demotion("e8", "e6")));
+}
+
+// An opponent led by two Bondsmen is checked only when it loses one of them
+// and the other is then attacked.
+TEST_F(LegalityTest, ChecksAgainstTwoLeaders) {
+    setUp(1, "f6f/8/1A6/8/8/8/8/K7 w 0 1");
+    EXPECT_FALSE(gives(normal("b6", "b7")));
+    EXPECT_FALSE(gives(normal("b6", "a7")));
+    setUp(1, "f1A4f/8/8/8/8/8/8/K7 w 0 1");
+    EXPECT_FALSE(gives(normal("c8", "b8")));
+    setUp(1, "fA5f/1W6/8/8/8/8/8/K7 w 0 1");
+    EXPECT_FALSE(gives(normal("b8", "c8")));
+    setUp(1, "f5Af/8/8/8/8/8/8/K7 w 0 1");
+    EXPECT_FALSE(gives(normal("g8", "f8")));
+}
+
+}  // namespace
+}  // namespace varlok

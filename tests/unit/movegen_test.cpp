@@ -1,0 +1,419 @@
+#include "board/movegen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/check.h"
+#include "board/fen.h"
+#include "board/givescheck.h"
+#include "board/legality.h"
+#include "board/makemove.h"
+#include "board/values.h"
+#include "rule_settings_guard.h"
+#include "slow_movegen.h"
+
+namespace varlok {
+namespace {
+
+using namespace testref;
+
+std::vector<Move> wordsOf(const ScoredMove* begin, const ScoredMove* end) {
+    std::vector<Move> moves;
+    for (const ScoredMove* sm = begin; sm != end; ++sm)
+        moves.push_back(sm->move);
+    return moves;
+}
+
+std::vector<Move> sorted(std::vector<Move> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::string moveListText(const std::vector<Move>& moves) {
+    std::string text;
+    for (Move m : moves)
+        text += squareText(fromSquare(m)) + squareText(toSquare(m)) + "/" + std::to_string(m >> 12) + " ";
+    return text;
+}
+
+struct RuleVariant {
+    const char* name;
+    std::function<void()> apply;
+};
+
+const RuleVariant Variants[] = {
+    {"defaults", [] {}},
+    {"capturePromotions", [] { capturePromotions = 1; }},
+    {"swordsCaptureMounts", [] {
+         swordsCaptureMounts = 1;
+         capturePromotions = 1;
+     }},
+    {"noBondsmenLeaders", [] { bondsmenLeaders = 0; }},
+    {"noExchanges", [] {
+         exchanges = 0;
+         siegeExchanges = 0;
+     }},
+    {"noZarnDemotion", [] { magicianDemotesZarn = 0; }},
+    {"extendedReach", [] {
+         magicianExtendedDemotionSqs = 2;
+         powerMagicianExtendedDemotionSqs = 1;
+     }},
+    {"noBasePromotions", [] { basePromotions = 0; }},
+};
+
+class RandomGameTest : public ::testing::TestWithParam<std::tuple<int, int>> {
+protected:
+    void SetUp() override { guard = std::make_unique<testing::RuleSettingsGuard>(); }
+    void TearDown() override {
+        guard.reset();
+        applyDemotionSquareRules();
+        initLeaderDemotionCaptureType();
+    }
+    std::unique_ptr<testing::RuleSettingsGuard> guard;
+};
+
+// The PROMOTION word of the same squares: a plain step onto a base square
+// (as evasions and quiet checks give it) is accepted where the promotion is.
+Move promotionTwin(Move m) { return m | (Move(PROMOTION) << 14); }
+
+// Checks one position; returns false (with a message) at the first fault.
+::testing::AssertionResult checkNode(Position& pos, bool sweepWords) {
+    const std::string where = "\n at " + toFen(pos);
+    ScoredMove legalList[MoveListCapacity];
+    const std::vector<Move> legal = sorted(wordsOf(legalList, generateLegal(pos, legalList)));
+    const std::vector<Move> reference = slowLegalMoves(pos);
+    if (legal != reference)
+        return ::testing::AssertionFailure() << "legal moves differ" << where << "\n engine: " << moveListText(legal)
+                                             << "\n reference: " << moveListText(reference);
+    // A finished game has no moves; the gatekeepers are not asked there.
+    if (leaderSquare(pos, WHITE) == NoSquare || leaderSquare(pos, BLACK) == NoSquare)
+        return ::testing::AssertionSuccess();
+    if (rescueGeneral && pos.siege1CaptiveSquare != NoSquare && pos.boardPieces[pos.siege1CaptiveSquare] &&
+        ((winSquares[WHITE] | winSquares[BLACK]) & (Bitboard(1) << pos.siege1CaptiveSquare)))
+        return ::testing::AssertionSuccess();
+
+    // The pseudo-legal list of the position and its split.
+    const bool inCheck = pos.st->checkers != 0;
+    if (inCheck != slowInCheck(pos))
+        return ::testing::AssertionFailure() << "checkers disagree with the reference" << where;
+    ScoredMove list[MoveListCapacity];
+    std::vector<Move> pseudo;
+    if (inCheck)
+        pseudo = wordsOf(list, generateEvasions(pos, list));
+    else {
+        pseudo = wordsOf(list, generateNonEvasions(pos, list));
+        std::vector<Move> split = wordsOf(list, generateCaptures(pos, list));
+        const std::vector<Move> quiets = wordsOf(list, generateQuiets(pos, list));
+        split.insert(split.end(), quiets.begin(), quiets.end());
+        if (sorted(split) != sorted(pseudo))
+            return ::testing::AssertionFailure() << "captures + quiets differ from the non-evasions" << where
+                                                 << "\n split: " << moveListText(sorted(split))
+                                                 << "\n non-evasions: " << moveListText(sorted(pseudo));
+        const std::vector<Move> checks = wordsOf(list, generateQuietChecks(pos, list));
+        // Quiet checks are plain steps: onto a base square they come without
+        // the promotion the non-evasions give the same step.
+        const auto generated = [&](Move m) { return std::find(pseudo.begin(), pseudo.end(), m) != pseudo.end(); };
+        for (Move m : checks)
+            if (!generated(m) && !(moveType(m) == NORMAL && generated(promotionTwin(m))))
+                return ::testing::AssertionFailure() << "quiet check " << moveListText({m}) << "is no non-evasion"
+                                                     << where;
+    }
+    pseudo = sorted(pseudo);
+    if (std::adjacent_find(pseudo.begin(), pseudo.end()) != pseudo.end())
+        return ::testing::AssertionFailure() << "a move is generated twice" << where;
+
+    // Every legal move passes both gates; gives-check never misses a check.
+    const Bitboard pinned = pinnedToLeader(pos);
+    CheckContext ci(pos);
+    for (Move m : legal) {
+        if (!isPL(pos, m) || !PLLegal(pos, m, pinned))
+            return ::testing::AssertionFailure() << "legal move " << moveListText({m}) << "refused by "
+                                                 << (isPL(pos, m) ? "PLLegal" : "isPL") << where;
+        const bool gives = moveGivesCheck(pos, m, ci);
+        PositionState st;
+        do_move(pos, m, st);
+        const bool checks = slowInCheck(pos);
+        undo_move(pos, m);
+        if (checks && !gives)
+            return ::testing::AssertionFailure() << "check by " << moveListText({m}) << "not announced" << where;
+    }
+
+    // A stored word passes both gates exactly when it is a legal move.
+    if (sweepWords)
+        for (Move m = 0; m < 0x10000; ++m)
+            if (isPL(pos, m) && PLLegal(pos, m, pinned) && !std::binary_search(legal.begin(), legal.end(), m) &&
+                !(moveType(m) == NORMAL && std::binary_search(legal.begin(), legal.end(), promotionTwin(m))))
+                return ::testing::AssertionFailure() << "isPL and PLLegal accept " << moveListText({m}) << "word "
+                                                     << m << ", which is no legal move" << where;
+    return ::testing::AssertionSuccess();
+}
+
+// Random games under each rule variant: at every node the engine's legal
+// moves equal the reference's, the capture/quiet split is exact, and the
+// gatekeepers agree with the generators.
+TEST_P(RandomGameTest, GeneratorsAgreeWithReference) {
+    const auto [type, variant] = GetParam();
+    Variants[variant].apply();
+    TestRng rng;
+    rng.state ^= uint64_t(type * 131 + variant * 7919) * 0x9E3779B97F4A7C15ULL + 12345;
+    for (int game = 0; game < 4; ++game) {
+        Position pos;
+        if (!setUpGame(pos, type))
+            GTEST_SKIP() << "no leader in this game type under these rules";
+        std::vector<PositionState> states(150);
+        std::vector<Move> line;
+        for (int ply = 0; ply < 150; ++ply) {
+            ASSERT_TRUE(checkNode(pos, ply % 17 == 5)) << "game " << game << " ply " << ply;
+            ScoredMove list[MoveListCapacity];
+            ScoredMove* end = generateLegal(pos, list);
+            if (end == list)
+                break;
+            const Move m = list[rng.next() % uint64_t(end - list)].move;
+            do_move(pos, m, states[ply]);
+            line.push_back(m);
+        }
+        while (!line.empty()) {
+            undo_move(pos, line.back());
+            line.pop_back();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TypesAndRules, RandomGameTest,
+                         ::testing::Combine(::testing::Range(0, 5), ::testing::Range(0, 8)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                             return std::string(GameTypeTable[std::get<0>(info.param)].name) + "_" +
+                                    Variants[std::get<1>(info.param)].name;
+                         });
+
+
+// --- Targeted cases -------------------------------------------------------------
+
+class MovegenCase : public ::testing::Test {
+protected:
+    void SetUp() override { guard = std::make_unique<testing::RuleSettingsGuard>(); }
+    void TearDown() override {
+        guard.reset();
+        applyDemotionSquareRules();
+        initLeaderDemotionCaptureType();
+    }
+
+    void setUp(int type, const std::string& text) { ASSERT_TRUE(setUpGame(pos, type, text)) << text; }
+
+    std::vector<Move> captures() {
+        ScoredMove list[MoveListCapacity];
+        return wordsOf(list, generateCaptures(pos, list));
+    }
+    std::vector<Move> quiets() {
+        ScoredMove list[MoveListCapacity];
+        return wordsOf(list, generateQuiets(pos, list));
+    }
+    std::vector<Move> nonEvasions() {
+        ScoredMove list[MoveListCapacity];
+        return wordsOf(list, generateNonEvasions(pos, list));
+    }
+    std::vector<Move> evasions() {
+        ScoredMove list[MoveListCapacity];
+        return wordsOf(list, generateEvasions(pos, list));
+    }
+    std::vector<Move> legal() {
+        ScoredMove list[MoveListCapacity];
+        return wordsOf(list, generateLegal(pos, list));
+    }
+    // The words of a list that go from one square to another.
+    static std::vector<Move> between(const std::vector<Move>& moves, const char* from, const char* to) {
+        std::vector<Move> found;
+        for (Move m : moves)
+            if (fromSquare(m) == sq(from) && toSquare(m) == sq(to))
+                found.push_back(m);
+        return found;
+    }
+    static std::vector<Square> fromSquares(const std::vector<Move>& moves) {
+        std::vector<Square> found;
+        for (Move m : moves)
+            found.push_back(fromSquare(m));
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    }
+
+    std::unique_ptr<testing::RuleSettingsGuard> guard;
+    Position pos;
+};
+
+// Black Zarn h8, White Zarn h1; a White Sword on d4 next to a Black Warrior
+// on e5, a Bondsman on c5 and an Archer on e3.
+constexpr const char* SwordAmongMounts = "7k/8/8/2f1w3/3S4/4a3/8/7K w 0 1";
+
+TEST_F(MovegenCase, SwordTakesMountsOnlyUnderTheRule) {
+    setUp(1, SwordAmongMounts);
+    EXPECT_TRUE(between(nonEvasions(), "d4", "e5").empty());
+    EXPECT_TRUE(between(nonEvasions(), "d4", "c5").empty());
+    EXPECT_EQ(between(captures(), "d4", "e3"), std::vector<Move>{moveWord(sq("d4"), sq("e3"))});
+
+    swordsCaptureMounts = 1;
+    setUp(1, SwordAmongMounts);
+    EXPECT_EQ(between(captures(), "d4", "e5"), std::vector<Move>{moveWord(sq("d4"), sq("e5"))});
+
+    capturePromotions = 1;
+    setUp(1, SwordAmongMounts);
+    EXPECT_EQ(between(captures(), "d4", "e5"), std::vector<Move>{moveWord(sq("d4"), sq("e5"), 0, PROMOTION)});
+    EXPECT_EQ(between(captures(), "d4", "e3"), std::vector<Move>{moveWord(sq("d4"), sq("e3"), 0, PROMOTION)});
+    EXPECT_TRUE(between(quiets(), "d4", "e5").empty());
+}
+
+// A Sword stepping onto an empty base square promotes: once, as a capture-list
+// move. A Magician next to one has both the promotion and the plain step.
+TEST_F(MovegenCase, BaseSquareSteps) {
+    setUp(1, "7k/8/2S5/8/8/8/8/K7 w 0 1");
+    const Move promotion = moveWord(sq("c6"), sq("b7"), 0, PROMOTION);
+    EXPECT_EQ(between(nonEvasions(), "c6", "b7"), std::vector<Move>{promotion});
+    EXPECT_EQ(between(captures(), "c6", "b7"), std::vector<Move>{promotion});
+    EXPECT_TRUE(between(quiets(), "c6", "b7").empty());
+
+    setUp(1, "7k/8/1M6/8/8/8/8/K7 w 0 1");
+    EXPECT_EQ(between(nonEvasions(), "b6", "b7"),
+              (std::vector<Move>{moveWord(sq("b6"), sq("b7"), 0, PROMOTION), moveWord(sq("b6"), sq("b7"))}));
+    EXPECT_EQ(between(captures(), "b6", "b7"), std::vector<Move>{moveWord(sq("b6"), sq("b7"), 0, PROMOTION)});
+    EXPECT_EQ(between(quiets(), "b6", "b7"), std::vector<Move>{moveWord(sq("b6"), sq("b7"))});
+}
+
+// "rescuegeneral": a Magician breaches a tower in its reach (a quiet move)
+// and never steps onto it; a Sword may walk in.
+TEST_F(MovegenCase, TowersInRescueGeneral) {
+    setUp(3, "7k/8/8/8/2M5/3S4/8/K7 w 0 1");
+    EXPECT_EQ(between(quiets(), "c4", "d4"), std::vector<Move>{moveWord(sq("c4"), sq("d4"), 0, DEMOTION)});
+    EXPECT_TRUE(between(captures(), "c4", "d4").empty());
+    EXPECT_EQ(between(quiets(), "d3", "e4"), std::vector<Move>{moveWord(sq("d3"), sq("e4"))});
+}
+
+// "rescuegeneral" with d4 breached and the captive still inside: a step onto
+// the breached square is a capture-list Pickup; once the captive is carried,
+// the same step is quiet, while a magician's step onto a breached square
+// stays in the capture list.
+TEST_F(MovegenCase, PickupsInRescueGeneral) {
+    const std::string pending =
+        "7k/8/8/8/8/2S1M3/8/K7 w 0 1 - Tower { D4 E4 D5 E5 } Breached { D4 } WinSquaresWhite { A4 } "
+        "WinSquaresBlack { H5 }";
+    setUp(3, pending);
+    ASSERT_TRUE(pos.siege1Breached);
+    const Move pickup = moveWord(sq("c3"), sq("d4"), Pickup, NORMAL);
+    EXPECT_EQ(between(captures(), "c3", "d4"), std::vector<Move>{pickup});
+    EXPECT_TRUE(between(quiets(), "c3", "d4").empty());
+    EXPECT_EQ(between(captures(), "e3", "d4").size(), 0u);  // diagonal: not in the Magician's one-step set
+
+    const std::string carried =
+        "7k/8/8/7w/8/2S1M3/8/K7 w 0 1 H5 Tower { D4 E4 D5 E5 } Breached { D4 } WinSquaresWhite { A4 } "
+        "WinSquaresBlack { H5 }";
+    setUp(3, carried);
+    ASSERT_EQ(pos.siege1CaptiveSquare, sq("h5"));
+    EXPECT_EQ(between(quiets(), "c3", "d4"), std::vector<Move>{moveWord(sq("c3"), sq("d4"))});
+    setUp(3, "7k/8/8/7w/8/3M4/8/K7 w 0 1 H5 Tower { D4 E4 D5 E5 } Breached { D4 } WinSquaresWhite { A4 } "
+             "WinSquaresBlack { H5 }");
+    EXPECT_EQ(between(captures(), "d3", "d4"), std::vector<Move>{moveWord(sq("d3"), sq("d4"))});
+}
+
+// A Sword checking the leader (a Zarn_archer: Swords take no Zarn): the
+// leader's moves and the captures of the Sword by other pieces.
+TEST_F(MovegenCase, SwordCheckIsAnsweredByLeaderMovesAndCaptures) {
+    setUp(1, "7k/8/8/8/8/2A5/1s6/J7 w 0 1");
+    ASSERT_EQ(pos.st->checkers, bbOf({"b2"}));
+    EXPECT_EQ(fromSquares(evasions()), (std::vector<Square>{sq("a1"), sq("c3")}));
+    EXPECT_EQ(between(legal(), "c3", "b2").size(), 1u);
+}
+
+// A Warrior checking over two leg squares: with both free nothing blocks;
+// with one occupied the other is the block square, but not for the piece
+// standing on the occupied one.
+TEST_F(MovegenCase, WarriorLegCheck) {
+    // White Zarn a1, Black Warrior c2: legs b1 and b2.
+    setUp(1, "7k/8/8/8/8/3A4/2w5/K7 w 0 1");
+    ASSERT_EQ(pos.st->checkers, bbOf({"c2"}));
+    for (Move m : evasions())
+        EXPECT_TRUE(fromSquare(m) == sq("a1") || toSquare(m) == sq("c2")) << squareText(fromSquare(m));
+
+    setUp(1, "7k/8/8/8/8/3A4/1Aw5/K7 w 0 1");
+    ASSERT_EQ(pos.st->checkers, bbOf({"c2"}));
+    const std::vector<Move> ev = evasions();
+    EXPECT_TRUE(between(ev, "b2", "b1").empty());
+    EXPECT_EQ(between(ev, "b2", "c2").size(), 1u);
+    setUp(1, "7k/8/8/8/8/8/1Aw5/K2A4 w 0 1");
+    EXPECT_EQ(between(evasions(), "d1", "c1").size(), 0u);  // c1 is no leg square of c2 and a1
+    setUp(1, "7k/8/8/8/8/8/1Aw5/K1A5 w 0 1");
+    EXPECT_EQ(between(evasions(), "c1", "b1").size(), 1u);
+}
+
+// Missing leader, or the "rescuegeneral" captive on a win square: no moves.
+TEST_F(MovegenCase, FinishedGamesHaveNoLegalMoves) {
+    setUp(1, "7k/8/8/8/8/8/8/K7 w 0 1");
+    ASSERT_FALSE(legal().empty());
+    removePiece(pos, sq("h8"));
+    EXPECT_TRUE(legal().empty());
+
+    setUp(3, "7k/8/8/8/W7/8/8/K7 b 0 1 A4 Tower { D4 E4 D5 E5 } Breached { D4 } WinSquaresWhite { A4 } "
+             "WinSquaresBlack { H5 }");
+    ASSERT_EQ(pos.siege1CaptiveSquare, sq("a4"));
+    EXPECT_TRUE(legal().empty());
+}
+
+// The legal list keeps the generation order; a rejected move's place is
+// taken by the last generated move.
+TEST_F(MovegenCase, LegalListKeepsOrderAndFillsGaps) {
+    // The Warrior on c3 reaches the Zarn on a1 over b2 only: the Archer there
+    // may not leave it.
+    setUp(1, "7k/8/8/8/8/2w5/1A6/K7 w 0 1");
+    ScoredMove list[MoveListCapacity];
+    const std::vector<Move> all = wordsOf(list, generateNonEvasions(pos, list));
+    const std::vector<Move> kept = legal();
+    std::vector<Move> expected = all;
+    const Bitboard pinned = pinnedToLeader(pos);
+    ASSERT_EQ(pinned, bbOf({"b2"}));
+    for (size_t i = 0; i < expected.size();) {
+        if (PLLegal(pos, expected[i], pinned))
+            ++i;
+        else {
+            expected[i] = expected.back();
+            expected.pop_back();
+        }
+    }
+    EXPECT_EQ(kept, expected);
+    EXPECT_LT(kept.size(), all.size());
+}
+
+// No generator writes past its list, however many moves a position has.
+TEST_F(MovegenCase, CrowdedPositionStaysWithinTheList) {
+    // Warriors two squares apart, Magicians between them with exchanges to offer.
+    setUp(1, "7k/W1W1W3/1M1M4/W1W1W1W1/1M1M1M2/W1W1W1W1/1M1M1M2/K1W1W1W1 w 0 1");
+    ASSERT_GT(slowCandidates(pos).size(), size_t(MoveListCapacity));
+    using Generator = ScoredMove* (*)(const Position&, ScoredMove*);
+    const Generator generators[] = {
+        [](const Position& p, ScoredMove* l) { return generateNonEvasions(p, l); },
+        [](const Position& p, ScoredMove* l) { return generateCaptures(p, l); },
+        [](const Position& p, ScoredMove* l) { return generateQuiets(p, l); },
+        [](const Position& p, ScoredMove* l) { return generateQuietChecks(p, l); },
+        [](const Position& p, ScoredMove* l) { return generateEvasions(p, l); },
+        [](const Position& p, ScoredMove* l) { return generateLegal(p, l); },
+    };
+    for (Generator generate : generators) {
+        ScoredMove list[MoveListCapacity + 8];
+        for (ScoredMove& sm : list)
+            sm.move = 0xFFFFFFFF;
+        ScoredMove* end = generate(pos, list);
+        EXPECT_LE(end - list, MoveListCapacity);
+        for (int i = MoveListCapacity; i < MoveListCapacity + 8; ++i)
+            EXPECT_EQ(list[i].move, 0xFFFFFFFFu);
+    }
+    // Appending after other moves respects an explicit limit.
+    ScoredMove list[MoveListCapacity];
+    ScoredMove* mid = list + 150;
+    EXPECT_EQ(generateQuiets(pos, mid, list + MoveListCapacity) - list, MoveListCapacity);
+    EXPECT_EQ(generateNonEvasions(pos, list) - list, MoveListCapacity);
+}
+
+}  // namespace
+}  // namespace varlok
