@@ -11,6 +11,7 @@
 #include "board/piece.h"
 #include "board/position.h"
 #include "board/values.h"
+#include "game_setup.h"
 #include "rule_settings_guard.h"
 
 namespace varlok {
@@ -27,14 +28,7 @@ protected:
     void TearDown() override { guard.reset(); }
 
     void setUp(Position& pos, int type, const std::string& fen) {
-        setGameType(type);
-        clear(pos);
-        initSieges(pos, false);
-        initBasePromotableTypes();
-        initLeaderDemotionCaptureType();
-        ASSERT_TRUE(setFen(pos, fen, nullptr)) << fen;
-        setRuleValues(pos);
-        ASSERT_TRUE(setFen(pos, fen, nullptr)) << fen;
+        ASSERT_TRUE(testing::setUpGame(pos, type, fen)) << fen;
     }
 
     // The reason of isGameDraw, "" when it finds no draw.

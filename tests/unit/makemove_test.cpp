@@ -17,6 +17,7 @@
 #include "board/position.h"
 #include "board/siege.h"
 #include "board/values.h"
+#include "game_setup.h"
 #include "rule_settings_guard.h"
 
 namespace varlok {
@@ -46,32 +47,6 @@ bool sameBytes(const Position& a, const Position& b) {
     return std::memcmp(static_cast<const void*>(&na), static_cast<const void*>(&nb), sizeof(Position)) == 0;
 }
 
-// Board array, sets, counts and piece lists describe the same pieces.
-void expectConsistent(const Position& pos, const std::string& where) {
-    Bitboard byType[PieceTypeNb] = {};
-    Bitboard byColor[ColorNb] = {};
-    int counts[ColorNb][PieceTypeNb] = {};
-    for (Square s = 0; s < SquareNb; ++s) {
-        const Piece pc = pos.boardPieces[s];
-        if (pc == NoPiece)
-            continue;
-        byType[0] |= Bitboard(1) << s;
-        byType[typeOf(pc)] |= Bitboard(1) << s;
-        byColor[colorOf(pc)] |= Bitboard(1) << s;
-        ++counts[colorOf(pc)][typeOf(pc)];
-        ASSERT_EQ(pos.pieceList[colorOf(pc)][typeOf(pc)][pos.pieceListIndex[s]], s) << where;
-    }
-    for (int pt = 0; pt < PieceTypeNb; ++pt)
-        ASSERT_EQ(pos.byType[pt], byType[pt]) << where;
-    for (int c = 0; c < ColorNb; ++c) {
-        ASSERT_EQ(pos.byColor[c], byColor[c]) << where;
-        for (int pt = 0; pt < 12; ++pt) {
-            ASSERT_EQ(pos.Piececount[c][pt], counts[c][pt]) << where;
-            for (int i = counts[c][pt]; i < PieceListSlots; ++i)
-                ASSERT_EQ(pos.pieceList[c][pt][i], NoSquare) << where;
-        }
-    }
-}
 
 Bitboard checkersFromScratch(const Position& pos) {
     Position copy = pos;
@@ -99,13 +74,7 @@ protected:
     void startGame(int type, Position& pos, int setup = 0) {
         setGameType(type);
         startFen = GameTypeTable[type].setups[setup].fen;
-        clear(pos);
-        initSieges(pos, false);
-        initBasePromotableTypes();
-        initLeaderDemotionCaptureType();
-        ASSERT_TRUE(setFen(pos, startFen, nullptr));
-        setRuleValues(pos);
-        ASSERT_TRUE(setFen(pos, startFen, nullptr));
+        ASSERT_TRUE(testing::setUpGame(pos, type, startFen));
     }
 
     bool setUp(Position& pos, const std::string& fen) {
@@ -134,7 +103,7 @@ protected:
         do_move(pos, m, st, ci, givesCheck);
 
         const std::string where = "move " + std::to_string(m) + " game type " + std::to_string(gameType);
-        expectConsistent(pos, where);
+        testing::expectConsistent(pos, where);
         ASSERT_EQ(pos.st, &st);
         ASSERT_EQ(pos.st->materialKey, computeMaterialKey(pos)) << where;
         ASSERT_EQ(pos.st->npm[WHITE], computeNpm(pos, WHITE)) << where;

@@ -163,8 +163,7 @@ TEST_P(RandomGameTest, GeneratorsAgreeWithReference) {
     rng.state ^= uint64_t(type * 131 + variant * 7919) * 0x9E3779B97F4A7C15ULL + 12345;
     for (int game = 0; game < 4; ++game) {
         Position pos;
-        if (!setUpGame(pos, type))
-            GTEST_SKIP() << "no leader in this game type under these rules";
+        ASSERT_TRUE(setUpGame(pos, type));
         std::vector<PositionState> states(150);
         std::vector<Move> line;
         for (int ply = 0; ply < 150; ++ply) {
@@ -184,8 +183,19 @@ TEST_P(RandomGameTest, GeneratorsAgreeWithReference) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TypesAndRules, RandomGameTest,
-                         ::testing::Combine(::testing::Range(0, 5), ::testing::Range(0, 8)),
+// Every game type under every rule variant, except "rescuezarn" without
+// Bondsman leaders: its start position has no leader (both Zarns are
+// captives), so no game can start.
+std::vector<std::tuple<int, int>> playableTypesAndRules() {
+    std::vector<std::tuple<int, int>> combos;
+    for (int type = 0; type < 5; ++type)
+        for (int variant = 0; variant < 8; ++variant)
+            if (!(type == 4 && std::string(Variants[variant].name) == "noBondsmenLeaders"))
+                combos.emplace_back(type, variant);
+    return combos;
+}
+
+INSTANTIATE_TEST_SUITE_P(TypesAndRules, RandomGameTest, ::testing::ValuesIn(playableTypesAndRules()),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
                              return std::string(GameTypeTable[std::get<0>(info.param)].name) + "_" +
                                     Variants[std::get<1>(info.param)].name;

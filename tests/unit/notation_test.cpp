@@ -14,6 +14,7 @@
 #include "board/piece.h"
 #include "board/position.h"
 #include "board/values.h"
+#include "game_setup.h"
 #include "rule_settings_guard.h"
 
 namespace varlok {
@@ -36,14 +37,7 @@ protected:
 
     // Sets the game type and the position with its rule-dependent tables.
     void setUp(Position& pos, int type, const std::string& fen) {
-        setGameType(type);
-        clear(pos);
-        initSieges(pos, false);
-        initBasePromotableTypes();
-        initLeaderDemotionCaptureType();
-        ASSERT_TRUE(setFen(pos, fen, nullptr)) << fen;
-        setRuleValues(pos);
-        ASSERT_TRUE(setFen(pos, fen, nullptr)) << fen;
+        ASSERT_TRUE(testing::setUpGame(pos, type, fen)) << fen;
     }
 
     std::optional<testing::RuleSettingsGuard> guard{std::in_place};

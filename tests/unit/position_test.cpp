@@ -4,6 +4,7 @@
 
 #include "board/piece.h"
 #include "board/position.h"
+#include "game_setup.h"
 #include "rule_settings_guard.h"
 
 namespace varlok {
@@ -12,33 +13,6 @@ namespace {
 constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 constexpr Bitboard bb(const char* name) { return Bitboard(1) << sq(name); }
 
-// Checks that the board array, the sets, the counts and the piece lists
-// describe the same pieces.
-void expectConsistent(const Position& pos) {
-    Bitboard byType[PieceTypeNb] = {};
-    Bitboard byColor[ColorNb] = {};
-    int counts[ColorNb][PieceTypeNb] = {};
-    for (Square s = 0; s < SquareNb; ++s) {
-        const Piece pc = pos.boardPieces[s];
-        if (pc == NoPiece)
-            continue;
-        byType[0] |= Bitboard(1) << s;
-        byType[typeOf(pc)] |= Bitboard(1) << s;
-        byColor[colorOf(pc)] |= Bitboard(1) << s;
-        ++counts[colorOf(pc)][typeOf(pc)];
-        EXPECT_EQ(pos.pieceList[colorOf(pc)][typeOf(pc)][pos.pieceListIndex[s]], s);
-    }
-    for (int pt = 0; pt < PieceTypeNb; ++pt)
-        EXPECT_EQ(pos.byType[pt], byType[pt]) << pt;
-    for (int c = 0; c < ColorNb; ++c) {
-        EXPECT_EQ(pos.byColor[c], byColor[c]);
-        for (int pt = 0; pt < 12; ++pt) {
-            EXPECT_EQ(pos.Piececount[c][pt], counts[c][pt]);
-            for (int i = counts[c][pt]; i < PieceListSlots; ++i)
-                EXPECT_EQ(pos.pieceList[c][pt][i], NoSquare);
-        }
-    }
-}
 
 TEST(Position, ClearLeavesAnEmptyBoardWithOwnState) {
     Position pos;
@@ -65,16 +39,16 @@ TEST(Position, PrimitivesKeepTheRecordsInStep) {
     putPiece(pos, ws, sq("b2"));
     putPiece(pos, ws, sq("c2"));
     putPiece(pos, bw, sq("h8"));
-    expectConsistent(pos);
+    testing::expectConsistent(pos);
 
     removePiece(pos, sq("a2"));  // the last Sword takes the freed first slot
-    expectConsistent(pos);
+    testing::expectConsistent(pos);
     EXPECT_EQ(pos.pieceList[WHITE][Sword][0], sq("c2"));
     EXPECT_EQ(pos.pieceList[WHITE][Sword][2], NoSquare);
 
     movePiece(pos, sq("c2"), sq("c4"));
     movePiece(pos, sq("h8"), sq("g7"));
-    expectConsistent(pos);
+    testing::expectConsistent(pos);
     EXPECT_EQ(pos.pieceList[WHITE][Sword][0], sq("c4"));
     EXPECT_EQ(pos.boardPieces[sq("g7")], bw);
     EXPECT_EQ(pos.byType[0], bb("b2") | bb("c4") | bb("g7"));

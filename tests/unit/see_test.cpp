@@ -12,6 +12,7 @@
 #include "board/position.h"
 #include "board/see.h"
 #include "board/values.h"
+#include "game_setup.h"
 #include "rule_settings_guard.h"
 
 namespace varlok {
@@ -30,14 +31,7 @@ protected:
     void TearDown() override { guard.reset(); }
 
     void setUp(Position& pos, int type, const std::string& fen) {
-        setGameType(type);
-        clear(pos);
-        initSieges(pos, false);
-        initBasePromotableTypes();
-        initLeaderDemotionCaptureType();
-        ASSERT_TRUE(setFen(pos, fen, nullptr)) << fen;
-        setRuleValues(pos);
-        ASSERT_TRUE(setFen(pos, fen, nullptr)) << fen;
+        ASSERT_TRUE(testing::setUpGame(pos, type, fen)) << fen;
     }
 
     // see of the move the rules make of two squares; the piece sets must come
