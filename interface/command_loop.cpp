@@ -9,9 +9,13 @@
 #include "board/piece.h"
 #include "board/position.h"
 #include "board/values.h"
+#include "interface/console_settings.h"
+#include "interface/debug_commands.h"
 #include "interface/engine_commands.h"
+#include "interface/game_files.h"
 #include "interface/game_record.h"
 #include "interface/io.h"
+#include "search/tt.h"
 #include "interface/options.h"
 #include "interface/settings.h"
 #include "interface/position_command.h"
@@ -19,13 +23,6 @@
 #include "interface/uci.h"
 
 namespace varlok {
-
-void waitForLine() {
-    std::string dropped;
-    std::getline(std::cin, dropped);
-}
-
-void answerUnknownCommand(const std::string& line) { writeLockedLine("Unknown command: " + line); }
 
 void printHelp(std::ostream& os) {
     os << "m a2c3    [Moves piece from square A2 to C3]\n"
@@ -61,38 +58,6 @@ void printHelp(std::ostream& os) {
        << "quit      [exits zarn]\n";
 }
 
-void displayGame(Position& pos) {
-    setPositionFromRecord(pos, gameRecord, false, positionStates);
-    outputLock(std::cout, OutputAcquire) << boardText(pos, true) << std::endl;
-    outputLock(std::cout, OutputRelease);
-}
-
-bool startLoopPosition(Position& pos) {
-    clear(pos);
-    if (!setFen(pos, startFen, nullptr)) {
-        waitForLine();
-        return false;
-    }
-    initSieges(pos, false);
-    setRuleValues(pos);
-    initBasePromotableTypes();
-    resetConsoleSettings();
-    redoCount = 0;
-    totalMoves = 0;
-    hintMove = NoMove;
-    initLeaderDemotionCaptureType();
-    uciGoActive = false;
-    newGameRecord(startFen);
-    if (!setPositionFromRecord(pos, gameRecord, false, positionStates)) {
-        print(pos);
-        std::cout << "Bad fen and/or moves\n";
-        waitForLine();
-        std::cout.flush();
-        std::exit(0);
-    }
-    return true;
-}
-
 void commandLoop(const std::string& commandText) {
     Position pos;
     if (!startLoopPosition(pos))
@@ -103,33 +68,46 @@ void commandLoop(const std::string& commandText) {
     std::string word;
     do {
         std::cout.flush();
-        if (!commandText.empty())
-            line = commandText;
-        else if (!std::getline(std::cin, line))
-            line = "quit";
-
+        line = nextCommandLine(commandText);
         std::istringstream words(line);
         word.clear();
         words >> word;
 
         // Served at any time, also while a search runs.
         if (word == "quit" || word == "stop" || word == "ponderhit") {
-        } else if (word == "d") {
-            displayGame(pos);
-        } else if (word == "isready") {
-            writeLockedLine("readyok");
-        } else if (word == "setoption") {
-            setoptionCommand(words);
-        } else if (word == "checklegalitymatedraw") {
-            checkLegalityCommand(words);
-        } else if (word == "convertmovestosan") {
-            convertMovesToSanCommand(pos, words, positionStates);
-        } else if (word == "boardtypes") {
-            boardTypesCommand();
+        } else if (word == "ucinewgame") {
+            currentTable->clear();
+            ucinewgameCommand(words);
+        } else if (serveSharedCommand(word, words, pos)) {
         } else if (searchBusy) {
             std::cout << colorName(pos.sideToMove) << " is still making a move...please wait (type q to quit search)\n";
+        } else if (word == "key") {
+            keyCommand(pos);
         } else if (word == "uci") {
             uciCommand();
+        } else if (word == "mt") {
+            moveTimeCommand(words);
+        } else if (word == "cc") {
+            computerOnComputerCommand(words);
+        } else if (word == "mtb") {
+            blackMoveTimeCommand(words);
+        } else if (word == "rules") {
+            rulesCommand(pos, words);
+        } else if (word == "game") {
+            printGameSettings(std::cout);
+        } else if (word == "save") {
+            saveCommand(words);
+        } else if (word == "open") {
+            openCommand(pos, words);
+        } else if (word == "skill" || word == "s") {
+            skillCommand(words);
+        } else if (word == "skillb" || word == "sb") {
+            blackSkillCommand(words);
+        } else if (word == "msglevel") {
+            messageLevelCommand(words);
+        } else if (serveDebugCommand(word, pos)) {
+        } else if (word == "setmem") {
+            setMemoryCommand(words);
         } else if (word == "?") {
             printHelp(std::cout);
         } else if (word == "position") {

@@ -7,17 +7,13 @@
 #include <iosfwd>
 #include <string>
 
+#include "interface/loop_common.h"
+
 namespace varlok {
 
 void commandLoop(const std::string& commandText);
 
-// Reads one line of standard input and drops it.
-void waitForLine();
-
 // The "?" help text.
 void printHelp(std::ostream& os);
-
-// Answer to a line whose first word matched no command.
-void answerUnknownCommand(const std::string& line);
 
 }  // namespace varlok

@@ -14,6 +14,13 @@ namespace varlok {
 // Reads the mobility and space options into the evaluation weights.
 void onEvalWeights(const Option& option);
 
+// "Hash": resizes the current table; "Clear Hash": empties it.
+void onHash(const Option& option);
+void onClearHash(const Option& option);
+
+// Lets the console settings size and free the second table.
+void installTableControl();
+
 // "eval": the siege scores and the evaluation trace of the game record's
 // position, set on the loop's position.
 void evalCommand(Position& pos);

@@ -7,6 +7,8 @@
 #include "interface/engine_commands.h"
 #include "interface/io.h"
 #include "interface/options.h"
+#include "search/tables.h"
+#include "search/tt.h"
 
 using namespace varlok;
 
@@ -16,7 +18,10 @@ int main(int argc, char* argv[]) {
     initOptions(engineOptionHandlers());
     initBitboards();
     initKeysAndTables();
+    init_search_tables();
     onEvalWeights(engineOptions["Space"]);
+    installTableControl();
+    currentTable->resize_mb(uint64_t(int(engineOptions["Hash"])));
 
     std::string commandText;
     for (int i = 1; i < argc; ++i)

@@ -1,0 +1,241 @@
+#include "interface/console_settings.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "board/piece.h"
+#include "board/values.h"
+#include "interface/game_files.h"
+#include "interface/loop_common.h"
+#include "interface/options.h"
+#include "interface/settings.h"
+
+namespace varlok {
+
+namespace {
+
+TableControl tableControl;
+
+// The next word of the line, empty when there is none.
+std::string nextWord(std::istream& words) {
+    std::string word;
+    words >> word;
+    return word;
+}
+
+void writeMoveTimeOutOfRange(double t) {
+    std::cout << "moveTime (s) is out of range (" << t << ") Valid range[0-" << int(MaxMoveTime) << "s]\n";
+}
+
+// A rule switched by a directive and its "no" form.
+struct SwitchDirective {
+    const char* on;
+    const char* off;
+    int32_t* setting;
+};
+
+}  // namespace
+
+void setTableControl(const TableControl& control) { tableControl = control; }
+
+const char* onOffText(int32_t value) { return value ? "ON" : "OFF"; }
+
+void setMessageLevel(const std::string& text, bool verbose) {
+    const int32_t n = parseInt(text);
+    if (n < 0 || n > MaxMessageLevel) {
+        std::cout << "Message level must be between [0-" << MaxMessageLevel << "]\n";
+        return;
+    }
+    msgLevel = n;
+    msgMask = messageMaskOfLevel(n);
+    if (verbose)
+        std::cout << "ok, Message level set to " << n << "\n";
+}
+
+void setComputerOnComputer(const std::string& text, bool verbose) {
+    if (text == "off" || text == "0") {
+        computerOnComputer = 0;
+        if (verbose)
+            std::cout << "ok, computer on computer mode turned off\n";
+        if (secondTableAllocated) {
+            if (tableControl.releaseSecondTable)
+                tableControl.releaseSecondTable();
+            secondTableAllocated = false;
+        }
+        return;
+    }
+    computerOnComputer = 1;
+    const int32_t mb = engineOptions["Hash"];
+    if (verbose)
+        std::cout << "ok, computer on computer mode turned on, mem size: " << mb << "MB\n";
+    if (!secondTableAllocated && tableControl.sizeSecondTable) {
+        tableControl.sizeSecondTable(mb);
+        secondTableAllocated = true;
+    }
+}
+
+void printRules(std::ostream& os) {
+    os << "\nCurrent game rules:"
+       << "\n===================\n"
+       << "bondsmen leaders are: " << onOffText(bondsmenLeaders) << "\t..[bondsmenleaders/nobondsmenleaders]\n"
+       << "Enemy base promotions are: " << onOffText(basePromotions) << "\t..[basepromotions/nobasepromotions]\n"
+       << "Capture promotions are: " << onOffText(capturePromotions)
+       << "\t..[capturepromotions/nocapturepromotions]\n"
+       << "Exchanges moves are: " << onOffText(exchanges) << "\t\t..[exchanges/noexchanges]\n"
+       << "Swords capture mounts is: " << onOffText(swordsCaptureMounts)
+       << "\t..[swordscapturemounts/noswordscapturemounts]\n"
+       << "Magician demotes Zarn is: " << onOffText(magicianDemotesZarn)
+       << "\t..[magiciandemoteszarn/nomagiciandemoteszarn]\n"
+       << "# Magician extended demotions squares is: " << magicianExtendedDemotionSqs
+       << " ..[magicianextendeddemotionsqs  0-2]\n"
+       << "# Power magician extended demotions squares is: " << powerMagicianExtendedDemotionSqs
+       << " ..[powermagicianextendeddemotionsqs  0-2]\n"
+       << "siege exchanges are: " << onOffText(siegeExchanges) << "\t..[siegeexchanges/nosiegeexchanges]\n";
+}
+
+void printGameSettings(std::ostream& os) {
+    os << "\nGame settings:"
+       << "\n==============\n"
+       << "\nGame is currently set to '" << gameTypeName() << "'...\n"
+       << "Computer on Computer is set to: " << onOffText(computerOnComputer) << "\n";
+    if (defaultDepth != 0)
+        os << "Skill level (White): " << defaultDepth << "\n";
+    if (defaultMoveTime != 0)
+        os << "Move time   (White): " << defaultMoveTime << "s\n";
+    if (blackDepth != 0)
+        os << "Skill level (Black): " << blackDepth << "\n";
+    if (blackMoveTime != 0)
+        os << "Move time   (Black): " << blackMoveTime << "s\n";
+    printRules(os);
+}
+
+void moveTimeCommand(std::istream& words) {
+    const std::string word = nextWord(words);
+    if (word.empty())
+        return;
+    const double t = std::strtod(word.c_str(), nullptr);
+    if (t > 0 && t <= MaxMoveTime) {
+        defaultMoveTime = t;
+        std::cout << "ok, move time set to " << t << " seconds\n";
+    } else {
+        writeMoveTimeOutOfRange(t);
+    }
+}
+
+void blackMoveTimeCommand(std::istream& words) {
+    const std::string word = nextWord(words);
+    if (word.empty())
+        return;
+    const double t = std::strtod(word.c_str(), nullptr);
+    if (!(t >= 0 && t <= MaxMoveTime)) {
+        writeMoveTimeOutOfRange(t);
+        return;
+    }
+    blackMoveTime = t;
+    if (t == 0)
+        std::cout << "ok, BLACK move time reset, same as white " << defaultMoveTime << " seconds\n";
+    else
+        std::cout << "ok, BLACK move time set to " << t << " seconds\n";
+}
+
+namespace {
+
+void setDepth(std::istream& words, int32_t& depth, const char* resetText, const char* setText) {
+    const std::string word = nextWord(words);
+    if (word.empty())
+        return;
+    depth = parseInt(word);
+    if (depth <= 0) {
+        depth = 0;
+        std::cout << resetText;
+    } else {
+        std::cout << setText << depth << "\n";
+    }
+}
+
+}  // namespace
+
+void skillCommand(std::istream& words) {
+    setDepth(words, defaultDepth, "ok, skill level reset to the default skill level\n", "ok, new skill level is ");
+}
+
+void blackSkillCommand(std::istream& words) {
+    setDepth(words, blackDepth, "ok, skill level for BLACK reset to the default skill level\n",
+             "ok, new skill level for BLACK is ");
+}
+
+void computerOnComputerCommand(std::istream& words) { setComputerOnComputer(nextWord(words), true); }
+
+void messageLevelCommand(std::istream& words) {
+    const std::string word = nextWord(words);
+    if (word.empty())
+        std::cout << "Message level is currently " << msgLevel << "\n";
+    else
+        setMessageLevel(word, true);
+}
+
+void setMemoryCommand(std::istream& words) {
+    const std::string word = nextWord(words);
+    if (parseInt(word) <= 0) {
+        std::cout << "Memory size (MB) must be a positive number\n";
+        return;
+    }
+    // Through the option, so the range check and the resize are the option's own.
+    std::istringstream setoption("name Hash value " + word);
+    setoptionCommand(setoption);
+    std::cout << "Current mem size: " << int32_t(engineOptions["Hash"]) << "MB\n";
+    if (computerOnComputer) {
+        setComputerOnComputer("off", false);
+        setComputerOnComputer("on", false);
+    }
+}
+
+void rulesCommand(Position& pos, std::istream& words) {
+    std::string word;
+    if (!(words >> word)) {
+        printRules(std::cout);
+        return;
+    }
+    const SwitchDirective switches[] = {
+        {"basepromotions", "nobasepromotions", &basePromotions},
+        {"capturepromotions", "nopromotions", &capturePromotions},
+        {"swordscapturemounts", "noswordscapturemounts", &swordsCaptureMounts},
+        {"magiciandemoteszarn", "nomagiciandemoteszarn", &magicianDemotesZarn},
+        {"exchanges", "noexchanges", &exchanges},
+        {"bondsmenleaders", "nobondsmenleaders", &bondsmenLeaders},
+    };
+    do {
+        bool done = false;
+        for (const SwitchDirective& d : switches) {
+            if (word == d.on || word == d.off) {
+                *d.setting = word == d.on ? 1 : 0;
+                done = true;
+                break;
+            }
+        }
+        if (done)
+            continue;
+        if (word == "magicianextendeddemotionsqs" || word == "powermagicianextendeddemotionsqs") {
+            const bool power = word[0] == 'p';
+            const int32_t n = parseInt(nextWord(words));
+            if (n >= 0 && n <= 2)
+                (power ? powerMagicianExtendedDemotionSqs : magicianExtendedDemotionSqs) = n;
+            else if (power)
+                std::cout << "? power magician extended demotion squares must be in range [0-2]\n";
+            else
+                std::cout << "? magician extended demotion squares must be in range [0-2]\n";
+        } else if (word == "siegeexchanges" || word == "nosiegeexchanges") {
+            siegeExchanges = word == "siegeexchanges" ? 1 : 0;
+        } else {
+            std::cout << "Unknown directive '" << word << "'\n";
+        }
+    } while (words >> word);
+
+    setRuleValues(pos);
+    if (msgLevel > 0)
+        displayGame(pos);
+    printRules(std::cout);
+}
+
+}  // namespace varlok

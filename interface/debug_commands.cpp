@@ -1,0 +1,77 @@
+#include "interface/debug_commands.h"
+
+#include <cctype>
+#include <iostream>
+
+#include "board/display.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "interface/game_record.h"
+#include "interface/io.h"
+#include "interface/position_command.h"
+
+namespace varlok {
+
+void printEvasions(const Position& pos) {
+    if (!pos.st->checkers) {
+        std::cout << "Side is not in check\n";
+        return;
+    }
+    ScoredMove moves[MoveListCapacity];
+    printMoveList("evasions", pos, moves, generateEvasions(pos, moves));
+}
+
+void printNonEvasions(const Position& pos) {
+    ScoredMove moves[MoveListCapacity];
+    printMoveList("non evasions", pos, moves, generateNonEvasions(pos, moves));
+}
+
+void dumpLastMoveState(Position& pos) {
+    std::string record = gameRecord;
+    std::string word = popLastMove(record, false);
+    setPositionFromRecord(pos, record, true, positionStates);
+    const Move m = parseMove(pos, word);
+    printMoveState(pos, m);
+}
+
+void keyCommand(const Position& pos) {
+    outputLock(std::cout, OutputAcquire) << "position key: " << std::hex << pos.st->key
+                                         << "\nmaterial key: " << pos.st->materialKey << std::dec << std::endl;
+    outputLock(std::cout, OutputRelease);
+}
+
+bool serveDebugCommand(const std::string& word, Position& pos) {
+    if (word == "qc")
+        printQuietCheckMoves("quiet check", pos);
+    else if (word == "qu")
+        printQuietMoves("quiet", pos);
+    else if (word == "ev")
+        printEvasions(pos);
+    else if (word == "nev")
+        printNonEvasions(pos);
+    else if (word == "cap")
+        printCaptureMoves("captures", pos);
+    else if (word == "leg")
+        printLegalMoves(pos);
+    else if (word == "dms")
+        dumpLastMoveState(pos);
+    else
+        return false;
+    return true;
+}
+
+bool isBlankText(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 128 || !std::isspace(byte))
+            return false;
+    }
+    return true;
+}
+
+void toLowerText(std::string& text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+}  // namespace varlok

@@ -1,0 +1,283 @@
+#include "interface/game_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+
+#include "board/display.h"
+#include "board/piece.h"
+#include "interface/console_settings.h"
+#include "interface/game_record.h"
+#include "interface/options.h"
+#include "interface/position_command.h"
+#include "interface/settings.h"
+
+namespace varlok {
+
+namespace {
+
+bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The rule settings in the order the reader applies them.
+struct RuleKey {
+    const char* key;
+    int32_t* setting;
+};
+
+const RuleKey RuleKeys[] = {
+    {"bondsmenLeaders", &bondsmenLeaders},
+    {"basePromotions", &basePromotions},
+    {"capturePromotions", &capturePromotions},
+    {"exchanges", &exchanges},
+    {"magicianDemotesZarn", &magicianDemotesZarn},
+    {"swordsCaptureMounts", &swordsCaptureMounts},
+    {"magicianExtendedDemotionSqs", &magicianExtendedDemotionSqs},
+    {"powerMagicianExtendedDemotionSqs", &powerMagicianExtendedDemotionSqs},
+    {"siegeExchanges", &siegeExchanges},
+};
+
+// A move time read from a file: seconds in [0, MaxMoveTime]; anything else
+// (not a number, negative, infinite, beyond the range the console accepts)
+// reads as 0, as an absent key does, so no later conversion to
+// milliseconds can overflow.
+double readMoveTime(const std::string& text) {
+    const double t = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(t) && t >= 0 && t <= MaxMoveTime ? t : 0;
+}
+
+// A name for the text while it is written, beside the target so the final
+// rename stays within one file system, and not the name of any file there.
+std::filesystem::path partialFileName(const std::filesystem::path& target) {
+    for (int i = 0;; ++i) {
+        std::filesystem::path candidate = target;
+        candidate += ".saving" + (i ? intText(i) : std::string());
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)) || i == 1000)
+            return candidate;
+    }
+}
+
+}  // namespace
+
+const char* gameTypeName() {
+    return gameType >= 0 && gameType < GameTypeCount ? GameTypeTable[gameType].name : "";
+}
+
+std::string intText(int value) {
+    std::ostringstream os;
+    os << value;
+    return os.str();
+}
+
+std::string doubleText(double value) {
+    std::ostringstream os;
+    os << value;
+    return os.str();
+}
+
+std::string collapseSpaces(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i == 0 || !isBlank(text[i]) || !isBlank(text[i - 1]))
+            out += text[i];
+    if (!out.empty() && isBlank(out.back()))
+        out.pop_back();
+    return out;
+}
+
+std::string writeGameOptions() {
+    std::string s = "\ngameoptions [";
+    s += "\n board ";
+    s += gameTypeName();
+    s += "\n rules:";
+    s += "\n  bondsmenLeaders " + intText(bondsmenLeaders);
+    s += "\n  basePromotions " + intText(basePromotions);
+    s += "\n  capturePromotions " + intText(capturePromotions);
+    s += "\n  exchanges " + intText(exchanges);
+    s += "\n  swordsCaptureMounts " + intText(swordsCaptureMounts);
+    s += "\n  magicianDemotesZarn " + intText(magicianDemotesZarn);
+    s += "\n  magicianExtendedDemotionSqs " + intText(magicianExtendedDemotionSqs);
+    s += "\n  powerMagicianExtendedDemotionSqs " + intText(powerMagicianExtendedDemotionSqs);
+    s += "\n  siegeExchanges " + intText(siegeExchanges);
+    s += "\n search:";
+    s += "\n  defaultMoveTime " + doubleText(defaultMoveTime);
+    s += "\n  blackMoveTime " + doubleText(blackMoveTime);
+    s += "\n  defaultDepth " + intText(defaultDepth);
+    s += "\n  blackDepth " + intText(blackDepth);
+    s += "\n  computerOnComputer " + intText(computerOnComputer);
+    s += "\n  msgLevel " + intText(msgLevel);
+    s += "\n ]\n";
+    return s;
+}
+
+std::string valueAfterKey(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key);
+    if (at == std::string::npos)
+        return "";
+    size_t start = at + key.size();
+    while (start < text.size() && isBlank(text[start]))
+        ++start;
+    size_t end = start;
+    while (end < text.size() && !isBlank(text[end]))
+        ++end;
+    return text.substr(start, end - start);
+}
+
+void readGameOptions(const std::string& text, bool partial) {
+    // 1. The game type; startFen stays as it is.
+    const std::string name = valueAfterKey(text, "board");
+    if (!name.empty() || !partial) {
+        int32_t type = -1;
+        for (const GameTypeEntry& entry : GameTypeTable)
+            if (name == entry.name) {
+                type = entry.id;
+                break;
+            }
+        if (type < 0) {
+            type = 1;
+            std::cout << "? unknown gameType " << name << ", using default " << type << "\n";
+        }
+        setGameType(type);
+    }
+
+    // 2. The rules, without a range test: the rules read odd reach values as 0.
+    for (const RuleKey& rule : RuleKeys) {
+        const std::string v = valueAfterKey(text, rule.key);
+        if (!v.empty() || !partial)
+            *rule.setting = parseInt(v);
+    }
+    if (partial)
+        return;
+
+    // 3. The search settings, read only from a game file.
+    defaultMoveTime = readMoveTime(valueAfterKey(text, "defaultMoveTime"));
+    blackMoveTime = readMoveTime(valueAfterKey(text, "blackMoveTime"));
+    // A depth limit below 0 means none, as "skill" makes it.
+    defaultDepth = std::max(0, parseInt(valueAfterKey(text, "defaultDepth")));
+    blackDepth = std::max(0, parseInt(valueAfterKey(text, "blackDepth")));
+    computerOnComputer = parseInt(valueAfterKey(text, "computerOnComputer"));
+    const std::string level = valueAfterKey(text, "msgLevel");
+    setComputerOnComputer(intText(computerOnComputer), false);
+    setMessageLevel(level, false);
+}
+
+bool saveGame(const std::string& fileName, const std::string& record, bool verbose) {
+    if (fileName.empty()) {
+        if (verbose)
+            std::cout << "?No filename entered\n";
+        return false;
+    }
+    auto fail = [&](const char* what) {
+        if (verbose)
+            std::cout << what << fileName << "\n";
+        return false;
+    };
+
+    // The record less its leading "fen ", with single blanks, and the
+    // options block before "startpos".
+    std::string text = collapseSpaces(record.substr(std::min<size_t>(4, record.size())));
+    const size_t at = text.find("startpos");
+    if (at == std::string::npos)
+        text += writeGameOptions() + " startpos moves";
+    else
+        text.replace(at, 8, writeGameOptions() + " startpos");
+
+    const std::filesystem::path target(fileName);
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec))
+        return fail("Can't create file ");
+    const std::filesystem::path partial = partialFileName(target);
+    {
+        std::ofstream out(partial);
+        if (!out)
+            return fail("Can't create file ");
+        out << text << "\n";
+        out.close();
+        if (!out) {
+            std::filesystem::remove(partial, ec);
+            return fail("Can't write file ");
+        }
+    }
+    std::filesystem::rename(partial, target, ec);
+    if (ec) {
+        std::filesystem::remove(partial, ec);
+        return fail("Can't create file ");
+    }
+    if (verbose)
+        std::cout << "Saved game to " << fileName << "\n";
+    return true;
+}
+
+void saveCommand(std::istream& words) {
+    std::string fileName;
+    words >> fileName;
+    saveGame(fileName, gameRecord, true);
+}
+
+void openCommand(Position& pos, std::istream& words) {
+    std::string fileName;
+    if (!(words >> fileName)) {
+        std::cout << "?No filename entered\n";
+        return;
+    }
+
+    // 1. The whole file, each line followed by one blank. Only a regular
+    //    file of a game file's size is read: a folder, a device or a pipe
+    //    could block or never end.
+    std::string text;
+    {
+        std::error_code ec;
+        const auto status = std::filesystem::status(fileName, ec);
+        std::ifstream in;
+        if (!ec && std::filesystem::is_regular_file(status)) {
+            const auto size = std::filesystem::file_size(fileName, ec);
+            if (!ec && size > MaxGameFileBytes) {
+                std::cout << "Unable to open file " << fileName << ", it is too large for a game file\n";
+                return;
+            }
+            in.open(fileName);
+        }
+        if (!in.is_open() || !in) {
+            std::cout << "Unable to open file " << fileName << "\n";
+            return;
+        }
+        for (std::string line; std::getline(in, line);)
+            text += line + " ";
+        if (in.bad()) {
+            std::cout << "Unable to open file " << fileName << "\n";
+            return;
+        }
+    }
+
+    // 2. The options block, applied and cut out.
+    const size_t block = text.find("gameoptions");
+    if (block != std::string::npos) {
+        const size_t close = text.find(']', block);
+        if (close == std::string::npos) {
+            std::cout << "?game file has no matching end brace '" << "]" << "' for '" << "[" << "'\n";
+        } else {
+            readGameOptions(text.substr(block, close - block + 1), false);
+            text.erase(block, close - block + 1);
+            text = collapseSpaces(text);
+        }
+    }
+
+    // 3. The game, or a new game when it cannot be replayed.
+    gameRecord = addStartposMoves("fen " + text);
+    if (!setPositionFromRecord(pos, gameRecord, true, positionStates)) {
+        gameRecord = addStartposMoves(std::string("fen ") + startFen);
+        setPositionFromRecord(pos, gameRecord, true, positionStates);
+    }
+    std::cout << boardText(pos, true) << "\n";
+    redoCount = 0;
+    hintMove = NoMove;
+}
+
+}  // namespace varlok

@@ -1,0 +1,55 @@
+// Game files: the console game written to a text file ("save"), read back
+// ("open"), and rewritten as "backup.txt" after every move; and the
+// game-options block they carry, whose syntax "ucinewgame" also accepts.
+//
+// A game file is the position text with single blanks, the options block
+// (the game type, the nine rule settings and six console search settings,
+// one "key value" per line between "gameoptions [" and "]"), then
+// " startpos moves" and the move texts, and a line end. When read back,
+// line breaks and blanks only separate words.
+//
+// A save never damages an existing file: the text goes to a new file beside
+// it, which replaces the old one only once it has been written whole.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "board/position.h"
+
+namespace varlok {
+
+// Game files above this size are refused; a real game is a few kilobytes.
+constexpr uintmax_t MaxGameFileBytes = uintmax_t(1) << 20;
+
+// Name of the current game type ("basic" ... "rescuezarn").
+[[nodiscard]] const char* gameTypeName();
+
+// The block from the current settings, starting "\ngameoptions [" and
+// ending "\n ]\n".
+[[nodiscard]] std::string writeGameOptions();
+
+// The first blank-delimited word after the first occurrence of key in text
+// (white space after the key skipped), or an empty text.
+[[nodiscard]] std::string valueAfterKey(const std::string& text, const std::string& key);
+
+// Applies a game-options text. partial: only the board and rule keys that
+// the text holds change (the "ucinewgame" words); else every board, rule and
+// search setting is read, an absent key giving 0 (a game file's block).
+void readGameOptions(const std::string& text, bool partial);
+
+// Writes the record ("fen ... startpos moves ...") as a game file. True when
+// the file was written whole; with verbose the outcome is reported.
+bool saveGame(const std::string& fileName, const std::string& record, bool verbose);
+
+// "save" and "open" with the words after the command word.
+void saveCommand(std::istream& words);
+void openCommand(Position& pos, std::istream& words);
+
+// Text helpers of the file format.
+[[nodiscard]] std::string collapseSpaces(const std::string& text);
+[[nodiscard]] std::string intText(int value);
+[[nodiscard]] std::string doubleText(double value);
+
+}  // namespace varlok

@@ -1,0 +1,95 @@
+#include "interface/loop_common.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "board/display.h"
+#include "board/fen.h"
+#include "board/piece.h"
+#include "board/values.h"
+#include "interface/game_files.h"
+#include "interface/game_record.h"
+#include "interface/io.h"
+#include "interface/options.h"
+#include "interface/position_command.h"
+#include "interface/settings.h"
+#include "interface/tool_commands.h"
+
+namespace varlok {
+
+void waitForLine() {
+    std::string dropped;
+    std::getline(std::cin, dropped);
+}
+
+void answerUnknownCommand(const std::string& line) { writeLockedLine("Unknown command: " + line); }
+
+std::string nextCommandLine(const std::string& commandText) {
+    if (!commandText.empty())
+        return commandText;
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return "quit";
+    return line;
+}
+
+bool startLoopPosition(Position& pos) {
+    clear(pos);
+    if (!setFen(pos, startFen, nullptr)) {
+        waitForLine();
+        return false;
+    }
+    initSieges(pos, false);
+    setRuleValues(pos);
+    initBasePromotableTypes();
+    resetConsoleSettings();
+    redoCount = 0;
+    totalMoves = 0;
+    hintMove = NoMove;
+    initLeaderDemotionCaptureType();
+    uciGoActive = false;
+    newGameRecord(startFen);
+    if (!setPositionFromRecord(pos, gameRecord, false, positionStates)) {
+        print(pos);
+        std::cout << "Bad fen and/or moves\n";
+        waitForLine();
+        std::cout.flush();
+        std::exit(0);
+    }
+    return true;
+}
+
+void displayGame(Position& pos) {
+    setPositionFromRecord(pos, gameRecord, false, positionStates);
+    outputLock(std::cout, OutputAcquire) << boardText(pos, true) << std::endl;
+    outputLock(std::cout, OutputRelease);
+}
+
+void ucinewgameCommand(std::istream& words) {
+    std::string options;
+    for (std::string word; words >> word;)
+        options += word + " ";
+    if (!options.empty())
+        readGameOptions(options, true);
+    applyDemotionSquareRules();
+}
+
+bool serveSharedCommand(const std::string& word, std::istream& words, Position& pos) {
+    if (word == "d")
+        displayGame(pos);
+    else if (word == "isready")
+        writeLockedLine("readyok");
+    else if (word == "setoption")
+        setoptionCommand(words);
+    else if (word == "checklegalitymatedraw")
+        checkLegalityCommand(words);
+    else if (word == "convertmovestosan")
+        convertMovesToSanCommand(pos, words, positionStates);
+    else if (word == "boardtypes")
+        boardTypesCommand();
+    else
+        return false;
+    return true;
+}
+
+}  // namespace varlok

@@ -1,0 +1,47 @@
+// What the engine's command loop and the rules service's loop share: the
+// set-up of the loop's position and game record when a loop starts, the
+// reading of one command line, and the commands both programs serve the
+// same way ("ucinewgame" options, "d", "isready", "setoption" and the tool
+// commands). Nothing here needs the evaluation or the search, so the rules
+// service links it without them.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "board/position.h"
+
+namespace varlok {
+
+// Reads one line of standard input and drops it.
+void waitForLine();
+
+// Answer to a line whose first word matched no command.
+void answerUnknownCommand(const std::string& line);
+
+// The line of the next pass: the command text when there is one, else the
+// next line of standard input, "quit" at its end or on a read error.
+[[nodiscard]] std::string nextCommandLine(const std::string& commandText);
+
+// Sets up the loop's position from startFen, the sieges, the rule values,
+// the console settings and the game record. False when startFen is
+// rejected (one line has then been read); a record that cannot be
+// replayed ends the process with exit code 0 after the board, "Bad fen
+// and/or moves" and one line read.
+bool startLoopPosition(Position& pos);
+
+// "d": rebuilds the position from the game record and prints the board
+// under the output lock.
+void displayGame(Position& pos);
+
+// The part of "ucinewgame" that needs no search: the words of the rest of
+// the line are applied as game options (board and rules only, absent keys
+// left alone), then the magicians' demotion rows follow the rules.
+void ucinewgameCommand(std::istream& words);
+
+// Rows of the command table that both loops serve at any time, also while
+// a search runs: "d", "isready", "setoption", "checklegalitymatedraw",
+// "convertmovestosan" and "boardtypes". True when the word was one of them.
+bool serveSharedCommand(const std::string& word, std::istream& words, Position& pos);
+
+}  // namespace varlok

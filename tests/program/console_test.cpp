@@ -1,0 +1,178 @@
+// The engine's console commands for settings, game files and debugging, as
+// a person at the console sees them: exact answer lines, and the files the
+// engine writes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine_runner.h"
+
+using namespace varlok::testing;
+
+namespace {
+
+// Everything after the loop's greeting (the start board and "Type ? for help").
+std::string answers(const RunResult& r) {
+    const std::string greeting = "Type ? for help\n";
+    const size_t end = r.out.find(greeting);
+    EXPECT_NE(end, std::string::npos) << r.out;
+    return end == std::string::npos ? r.out : r.out.substr(end + greeting.size());
+}
+
+std::string run(const std::string& input) { return answers(runEngine(input)); }
+
+std::string rulesListing(const char* onOff9) {
+    auto on = [&](int i) { return std::string(onOff9[i] == '1' ? "ON" : "OFF"); };
+    return "\nCurrent game rules:\n===================\n"
+           "bondsmen leaders are: " + on(0) + "\t..[bondsmenleaders/nobondsmenleaders]\n"
+           "Enemy base promotions are: " + on(1) + "\t..[basepromotions/nobasepromotions]\n"
+           "Capture promotions are: " + on(2) + "\t..[capturepromotions/nocapturepromotions]\n"
+           "Exchanges moves are: " + on(3) + "\t\t..[exchanges/noexchanges]\n"
+           "Swords capture mounts is: " + on(4) + "\t..[swordscapturemounts/noswordscapturemounts]\n"
+           "Magician demotes Zarn is: " + on(5) + "\t..[magiciandemoteszarn/nomagiciandemoteszarn]\n"
+           "# Magician extended demotions squares is: " + onOff9[6] + " ..[magicianextendeddemotionsqs  0-2]\n"
+           "# Power magician extended demotions squares is: " + onOff9[7] +
+           " ..[powermagicianextendeddemotionsqs  0-2]\n"
+           "siege exchanges are: " + on(8) + "\t..[siegeexchanges/nosiegeexchanges]\n";
+}
+
+const char* const DefaultRules = "110101001";
+
+const char* const StartText = "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1";
+
+}  // namespace
+
+TEST(ConsoleSettings, MessagesAndRanges) {
+    const RunResult r = runEngine(
+        "mt 0\nmt 181\nmt 180\nmt 2.5\nmt\n"
+        "mtb 0\nmtb 200\nmtb 4\n"
+        "skill -3\nskill 25\nsb 0\nskillb 7\ns\n"
+        "msglevel\nmsglevel 3\nmsglevel -1\nmsglevel 1\nmsglevel\nmsglevel 0\n"
+        "setmem abc\nsetmem 0\nsetmem 2\nsetmem 64\n"
+        "cc\ncc off\n");
+    EXPECT_EQ(answers(r),
+              "moveTime (s) is out of range (0) Valid range[0-180s]\n"
+              "moveTime (s) is out of range (181) Valid range[0-180s]\n"
+              "ok, move time set to 180 seconds\n"
+              "ok, move time set to 2.5 seconds\n"
+              "ok, BLACK move time reset, same as white 2.5 seconds\n"
+              "moveTime (s) is out of range (200) Valid range[0-180s]\n"
+              "ok, BLACK move time set to 4 seconds\n"
+              "ok, skill level reset to the default skill level\n"
+              "ok, new skill level is 25\n"
+              "ok, skill level for BLACK reset to the default skill level\n"
+              "ok, new skill level for BLACK is 7\n"
+              "Message level is currently 0\n"
+              "Message level must be between [0-2]\n"
+              "Message level must be between [0-2]\n"
+              "ok, Message level set to 1\n"
+              "Message level is currently 1\n"
+              "ok, Message level set to 0\n"
+              "Memory size (MB) must be a positive number\n"
+              "Memory size (MB) must be a positive number\n"
+              "Current mem size: 32MB\n"
+              "Current mem size: 64MB\n"
+              "ok, computer on computer mode turned on, mem size: 64MB\n"
+              "ok, computer on computer mode turned off\n");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(ConsoleSettings, GameAndRulesListings) {
+    EXPECT_EQ(run("game\n"), std::string("\nGame settings:\n==============\n\nGame is currently set to 'magician'...\n"
+                                         "Computer on Computer is set to: OFF\n"
+                                         "Move time   (White): 3s\n") +
+                                 rulesListing(DefaultRules));
+    EXPECT_EQ(run("rules\nrules noexchanges nopromotions foo magicianextendeddemotionsqs 3\n"),
+              rulesListing(DefaultRules) +
+                  "Unknown directive 'foo'\n"
+                  "? magician extended demotion squares must be in range [0-2]\n" +
+                  rulesListing("110001001"));
+    // "ucinewgame" words change only the rules they name, also for later commands.
+    EXPECT_EQ(run("ucinewgame exchanges 0 board basic\ncap\nucinewgame\ncap\ngame\n"),
+              "\ncaptures moves: \n\ncaptures moves: \n"
+              "\nGame settings:\n==============\n\nGame is currently set to 'basic'...\n"
+              "Computer on Computer is set to: OFF\nMove time   (White): 3s\n" +
+                  rulesListing("110001001"));
+}
+
+TEST(GameFiles, SaveAndOpenRoundTrip) {
+    const std::string dir = makeWorkDir();
+    // A hand-written file: blanks and line breaks only separate words, and
+    // absent keys of the block read as 0.
+    std::ofstream(dir + "/written") << "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW   w 0 1\n"
+                                       "gameoptions [\n board powermagician\n rules:\n  exchanges 1\n"
+                                       "  magicianExtendedDemotionSqs 2\n"
+                                       " search:\n  defaultMoveTime 2.5\n  blackDepth 4\n  msgLevel 2\n ]\n"
+                                       " startpos moves e2e3\n   e7e6\n";
+    const std::string saved = std::string(StartText) +
+                              " \ngameoptions [\n board powermagician\n rules:\n  bondsmenLeaders 0\n"
+                              "  basePromotions 0\n  capturePromotions 0\n  exchanges 1\n  swordsCaptureMounts 0\n"
+                              "  magicianDemotesZarn 0\n  magicianExtendedDemotionSqs 2\n"
+                              "  powerMagicianExtendedDemotionSqs 0\n  siegeExchanges 0\n"
+                              " search:\n  defaultMoveTime 2.5\n  blackMoveTime 0\n  defaultDepth 0\n"
+                              "  blackDepth 4\n  computerOnComputer 0\n  msgLevel 2\n ]\n"
+                              " startpos moves e2e3 e7e6\n";
+
+    const RunResult first = runProgram(programCommand(), "open written\nsave copy\nsave copy\n", {}, dir);
+    const std::string a = answers(first);
+    // The record is echoed at message level 2, and the board shows the position after the moves.
+    EXPECT_EQ(a.substr(0, a.find('\n') + 1), "fen " + std::string(StartText) + " startpos moves e2e3 e7e6\n");
+    EXPECT_NE(a.find("Fen: wfwwa3/wksm4/wn2a3/aa6/6AA/4M1NW/3A1SKW/3AWWFW w 2 1\n"), std::string::npos) << a;
+    const std::string end = "\nSaved game to copy\nSaved game to copy\n";
+    EXPECT_EQ(a.substr(a.size() - end.size()), end);
+    EXPECT_EQ(readFile(dir + "/copy"), saved);
+
+    // A new run opens the copy: the same game and settings, and saving again
+    // gives the same file.
+    const RunResult second =
+        runProgram(programCommand(), "open copy\ngame\nsave again\n", {}, dir);
+    const std::string b = answers(second);
+    EXPECT_NE(b.find("fen " + std::string(StartText) + " startpos moves e2e3 e7e6\n"), std::string::npos) << b;
+    EXPECT_NE(b.find("Fen: wfwwa3/wksm4/wn2a3/aa6/6AA/4M1NW/3A1SKW/3AWWFW w 2 1\n"), std::string::npos) << b;
+    EXPECT_NE(b.find("Game is currently set to 'powermagician'...\nComputer on Computer is set to: OFF\n"
+                     "Move time   (White): 2.5s\nSkill level (Black): 4\n"),
+              std::string::npos)
+        << b;
+    EXPECT_EQ(readFile(dir + "/again"), saved);
+}
+
+TEST(GameFiles, FailuresAreReported) {
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/kept") << "x";
+    const RunResult r = runProgram(programCommand(),
+                                   "save\nopen\nsave no-such-folder/game\nopen no-such-file\nopen .\nsave .\n", {},
+                                   dir);
+    EXPECT_EQ(answers(r),
+              "?No filename entered\n"
+              "?No filename entered\n"
+              "Can't create file no-such-folder/game\n"
+              "Unable to open file no-such-file\n"
+              "Unable to open file .\n"
+              "Can't create file .\n");
+    EXPECT_EQ(readFile(dir + "/kept"), "x");
+}
+
+TEST(GameFiles, ABlockWithoutItsEndBraceRestartsTheGame) {
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/broken") << std::string(StartText) << "\ngameoptions [\n board basic\n startpos moves\n";
+    const std::string a = answers(runProgram(programCommand(), "open broken\ngame\n", {}, dir));
+    EXPECT_EQ(a.substr(0, 48), "?game file has no matching end brace ']' for '['") << a;
+    EXPECT_NE(a.find("Game is currently set to 'magician'"), std::string::npos) << a;
+}
+
+TEST(DebugCommands, StartPosition) {
+    EXPECT_EQ(run("ev\nkey\n"),
+              "Side is not in check\n"
+              "position key: 1e3a3ee030235876\nmaterial key: b335c712c617e95\n");
+    EXPECT_EQ(run("nev\ncap\nqc\n"),
+              "\nnon evasions moves: SF2E3 NG3E3 NG3F3 AG4F3 AG4F4 AG4F5 AG4G5 AG4H5 AH4G5 AH4H5 AD2C1 AD2C2 AD2C3 "
+              "AD2D3 AD2E3 AD1C1 AD1C2 ME2E1 ME2F1 ME2E3 KG2E3 KG2F3 KG2E4 KG2F4 KG2D5 \n"
+              "\ncaptures moves: ME2E1 ME2F1 \n"
+              "\nquiet check moves: \n");
+    // With Black to move the titles end in "..".
+    EXPECT_EQ(run("position startpos moves e2e3\nev\ncap\n"), "Side is not in check\n\ncaptures moves: ..mD7C8 mD7D8 \n");
+    // The key is written in hexadecimal, and numbers after it in decimal again.
+    const std::string a = run("key\nmsglevel 2\n");
+    EXPECT_EQ(a.substr(a.find("\nok") + 1), "ok, Message level set to 2\n");
+}
