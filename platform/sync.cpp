@@ -40,9 +40,4 @@ void OsThread::join() {
         thread_.join();
 }
 
-int processorCount() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : int(n);
-}
-
 }  // namespace varlok
