@@ -9,6 +9,7 @@
 #include "board/piece.h"
 #include "board/position.h"
 #include "board/values.h"
+#include "interface/console_game.h"
 #include "interface/console_settings.h"
 #include "interface/debug_commands.h"
 #include "interface/engine_commands.h"
@@ -23,6 +24,14 @@
 #include "interface/uci.h"
 
 namespace varlok {
+
+namespace {
+
+// In computer-against-computer play each side searches with its own table,
+// so neither profits from what the other side's searches stored.
+void useSideTable(Color sideToMove) { currentTable = sideToMove == WHITE ? &secondTable : &mainTable; }
+
+}  // namespace
 
 void printHelp(std::ostream& os) {
     os << "m a2c3    [Moves piece from square A2 to C3]\n"
@@ -91,14 +100,22 @@ void commandLoop(const std::string& commandText) {
             computerOnComputerCommand(words);
         } else if (word == "mtb") {
             blackMoveTimeCommand(words);
+        } else if (word == "g") {
+            consoleGoCommand(pos, words, useSideTable);
+        } else if (word == "new") {
+            newGameCommand(pos, words);
         } else if (word == "rules") {
             rulesCommand(pos, words);
         } else if (word == "game") {
             printGameSettings(std::cout);
+        } else if (word == "sp") {
+            setPositionCommand(pos, words);
         } else if (word == "save") {
             saveCommand(words);
         } else if (word == "open") {
             openCommand(pos, words);
+        } else if (word == "move" || word == "m") {
+            moveCommand(pos, words);
         } else if (word == "skill" || word == "s") {
             skillCommand(words);
         } else if (word == "skillb" || word == "sb") {
@@ -106,12 +123,28 @@ void commandLoop(const std::string& commandText) {
         } else if (word == "msglevel") {
             messageLevelCommand(words);
         } else if (serveDebugCommand(word, pos)) {
+        } else if (word == "hint" || word == "h") {
+            hintCommand(pos);
+        } else if (word == "redo" || word == "r") {
+            redoCommand(pos);
+        } else if (word == "showmoves") {
+            showMovesCommand();
+        } else if (word == "start") {
+            startCommand(pos, words);
+        } else if (word == "end") {
+            endCommand(pos);
+        } else if (word == "undo" || word == "u") {
+            undoCommand(pos);
+        } else if (word == "flipb") {
+            flipBoardCommand(pos);
         } else if (word == "setmem") {
             setMemoryCommand(words);
         } else if (word == "?") {
             printHelp(std::cout);
         } else if (word == "position") {
             (void)positionCommand(pos, words, positionStates);
+        } else if (word == "flip") {
+            flipCommand(pos);
         } else if (word == "eval") {
             evalCommand(pos);
         } else if (word.empty()) {

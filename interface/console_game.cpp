@@ -1,0 +1,314 @@
+#include "interface/console_game.h"
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+
+#include "board/check.h"
+#include "board/display.h"
+#include "board/fen.h"
+#include "board/gameend.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/piece.h"
+#include "board/siege.h"
+#include "interface/console_settings.h"
+#include "interface/debug_commands.h"
+#include "interface/game_files.h"
+#include "interface/game_record.h"
+#include "interface/options.h"
+#include "interface/position_command.h"
+#include "interface/settings.h"
+
+namespace varlok {
+
+namespace {
+
+void writeBoard(const Position& pos) { std::cout << boardText(pos, true) << "\n"; }
+
+bool rebuild(Position& pos, bool echo) { return setPositionFromRecord(pos, gameRecord, echo, positionStates); }
+
+// The stepping commands replay a shortened or lengthened record but
+// totalMoves must go on counting the whole game line.
+void rebuildKeepingTotal(Position& pos, bool echo) {
+    const int32_t total = totalMoves;
+    rebuild(pos, echo);
+    totalMoves = total;
+}
+
+// Why a move word that matches no legal move was refused.
+void explainInvalidMove(const Position& pos, std::string word) {
+    const Move m = parseMove(pos, word);
+    const Square from = fromSquare(m);
+    const Square to = toSquare(m);
+    const Color us = pos.sideToMove;
+    const Piece moved = pos.boardPieces[from];
+    const std::string pieceText = pieceDisplayText(pos, m);
+
+    if (from != to && moved != NoPiece && colorOf(moved) == us && isSingleLeader(pos, us)) {
+        // A move of the right kind that would leave the own leader capturable.
+        const Bitboard capturers = leaderCheckers(pos, us) & pos.byColor[~us];
+        Bitboard occ = occupied(pos);
+        if (moveRelocatesPiece(pos, m))
+            occ &= ~SquareMask[from];
+        const Square leader = leaderSquare(pos, us);
+        const Square target = leader != NoSquare && pos.boardPieces[leader] == moved ? to : leader;
+        const Bitboard threats =
+            target == NoSquare ? 0 : squareAttackersOnOccupancy(pos, target, occ) & capturers;
+        if (threats)
+            std::cout << threatsText(pos, threats) << "\n";
+        else
+            std::cout << "[" << pieceText << "] cannot move like that\n";
+    } else if (isBlankText(pieceText)) {
+        std::cout << "There is no " << colorName(us) << " piece at square " << word.substr(0, 2) << "\n";
+    } else if (colorOf(moved) != us) {
+        std::cout << "You cannot move the enemy [" << pieceText << "]\n";
+    } else {
+        std::cout << "[" << pieceText << "] cannot move like that\n";
+    }
+}
+
+}  // namespace
+
+void onSearchFinished() {
+    searchBusy = false;
+    if (uciGoActive) {
+        uciGoActive = false;
+        newGameRecord(startFen);
+    }
+}
+
+void moveCommand(Position& pos, std::istream& words) {
+    if (reportGameOver(pos))
+        return;
+    rebuild(pos, false);
+
+    std::string typed;
+    if (!(words >> typed)) {
+        std::cout << "No move specified... type: m e2e3 for example\n";
+        return;
+    }
+    if (typed.size() < 3) {
+        std::cout << "Moves must be 4 characters long, ex a2b3 <square from> + <square to>\n";
+        return;
+    }
+    std::string word = typed;
+    const Move m = findLegalMove(pos, word);
+    if (m == NoMove) {
+        std::cout << "Invalid Move: " << typed << "\n";
+        explainInvalidMove(pos, typed);
+        return;
+    }
+
+    // Play the move to judge its outcome, then take it back: the record,
+    // not this position, is what the game keeps.
+    const std::string text = moveText(m, &pos, false);
+    const Color mover = pos.sideToMove;
+    PositionState st;
+    do_move(pos, m, st);
+    const bool rescueWin = rescueWinner(pos) >= 0;
+    std::string drawReason;
+    const bool draw = !leaderMissing(pos) && isGameDraw(pos, &drawReason);
+    writeBoard(pos);
+    const bool noLegalMove = LegalMoveList(pos).size() == 0;
+    undo_move(pos, m);
+
+    gameRecord += " " + text;
+    if (msgMask & 0x10)
+        std::cout << "searchFen = " << gameRecord << "\n";
+    if (draw)
+        std::cout << "\nGame is a draw..." << drawReason << "\n";
+    else if (noLegalMove || rescueWin)
+        std::cout << "\nGame is over, " << colorName(mover) << " wins...\n";
+    else
+        std::cout << "ok, moved " << typed << "\n";
+
+    redoCount = 0;
+    hintMove = NoMove;
+    saveGame(backupFileName, gameRecord, false);
+    rebuild(pos, false);
+}
+
+bool setConsoleGoLimits(Color us, std::istream& words, SearchLimits& limits) {
+    double moveTimeMs = 1000 * (us == BLACK && blackMoveTime != 0 ? blackMoveTime : defaultMoveTime);
+    std::string word;
+    if (words >> word) {
+        const int32_t seconds = parseInt(word);
+        if (seconds <= 0 || seconds > MaxConsoleMoveTimeSeconds) {
+            std::cout << "moveTime (s) is out of range (" << seconds << ") Valid range[0-"
+                      << MaxConsoleMoveTimeSeconds << "s]\n";
+            return false;
+        }
+        moveTimeMs = 1000.0 * seconds;
+    }
+
+    limits = SearchLimits{};
+    limits.depth = ConsoleSearchDepth;
+    const int32_t depthLimit = us == BLACK ? blackDepth : defaultDepth;
+    if (depthLimit > 0) {
+        limits.depth = depthLimit;
+        moveTimeMs = std::min(moveTimeMs, double(DepthLimitedMoveTimeMs));
+    }
+    limits.moveTime = int32_t(moveTimeMs);
+    return true;
+}
+
+// Until the search exists the console search is not started; the limits
+// are ready in goLimits for it.
+void startConsoleSearch(Position& pos, std::istream& words) {
+    (void)pos;
+    (void)words;
+}
+
+void consoleGoCommand(Position& pos, std::istream& words, SearchTableSelector selectTable) {
+    rebuild(pos, false);
+    if (reportGameOver(pos))
+        return;
+    const Color us = pos.sideToMove;
+    if (LegalMoveList(pos).size() == 0) {
+        std::cout << colorName(us) << " can't move, game is over\n";
+        return;
+    }
+    if (!setConsoleGoLimits(us, words, goLimits))
+        return;
+    if (computerOnComputer && selectTable)
+        selectTable(us);
+    if (msgLevel == 0)
+        std::cout << "thinking...\n";
+    startConsoleSearch(pos, words);
+    redoCount = 0;
+}
+
+void undoCommand(Position& pos) {
+    const std::string word = popLastMove(gameRecord, true);
+    if (word.empty()) {
+        std::cout << "No moves to undo\n";
+        return;
+    }
+    rebuildKeepingTotal(pos, false);
+    writeBoard(pos);
+    std::cout << "  Undid > " << word << "\n";
+    hintMove = NoMove;
+}
+
+void redoCommand(Position& pos) {
+    if (redoCount <= 0) {
+        std::cout << "No moves to redo\n";
+        return;
+    }
+    const std::string entry = redoMoves[--redoCount];
+    gameRecord += entry;
+    rebuildKeepingTotal(pos, true);
+    writeBoard(pos);
+    std::cout << "  Redid >" << entry << "\n";
+    hintMove = NoMove;
+}
+
+void startCommand(Position& pos, std::istream& words) {
+    if (totalMoves == 0) {
+        std::cout << "No moves\n";
+        return;
+    }
+    // Every move goes onto the redo stack, the last one deepest, so the
+    // stack counts exactly the moves that can be stepped forward again.
+    while (!popLastMove(gameRecord, true).empty()) {
+    }
+    rebuildKeepingTotal(pos, true);
+
+    std::string word;
+    if (words >> word) {
+        int32_t k = parseInt(word);
+        if (k > 0) {
+            for (; k > 0 && redoCount > 0; --k)
+                gameRecord += redoMoves[--redoCount];
+            rebuildKeepingTotal(pos, true);
+        }
+    }
+    writeBoard(pos);
+}
+
+void endCommand(Position& pos) {
+    if (totalMoves == 0) {
+        std::cout << "No moves\n";
+        return;
+    }
+    while (redoCount > 0)
+        gameRecord += redoMoves[--redoCount];
+    rebuildKeepingTotal(pos, true);
+    writeBoard(pos);
+}
+
+void showMovesCommand() {
+    std::string record = gameRecord;
+    int32_t played = 0;
+    while (!popLastMove(record, false).empty())
+        ++played;
+    const int32_t total = std::min(played + redoCount, int32_t(GameMoveLimit));
+    if (total == 0) {
+        std::cout << "No moves\n";
+        return;
+    }
+    for (int32_t i = 0; i < total; ++i) {
+        if (i % 2 == 0)
+            std::cout << "\n" << i / 2 + 1 << "..";
+        std::cout << gameMoves[i];
+    }
+    std::cout << "\n";
+}
+
+void hintCommand(const Position& pos) {
+    if (hintMove == NoMove)
+        std::cout << "Computer must make a move first...type 'g'\n";
+    else
+        std::cout << "  Hint " << moveText(hintMove, &pos, true) << "\n";
+}
+
+void newGameCommand(Position& pos, std::istream& words) {
+    constexpr int32_t DefaultGameType = 1;
+    int32_t type = DefaultGameType;
+    std::string name;
+    if (words >> name)
+        for (int32_t row = 0; row < GameTypeCount; ++row)
+            if (name == GameTypeTable[row].name) {
+                type = row;
+                break;
+            }
+    setGameType(type);
+    startFen = GameTypeTable[type].setups[0].fen;
+
+    gameRecord = addStartposMoves(std::string("fen ") + startFen);
+    rebuild(pos, true);
+    writeBoard(pos);
+    redoCount = 0;
+    hintMove = NoMove;
+    printGameSettings(std::cout);
+}
+
+void setPositionCommand(Position& pos, std::istream& words) {
+    std::string text;
+    for (std::string word; words >> word;)
+        text += " " + word;
+    if (text.empty()) {
+        std::cout << "?No fen string entered\n";
+        return;
+    }
+    gameRecord = addStartposMoves("fen " + text);
+    if (!rebuild(pos, true)) {
+        gameRecord = addStartposMoves(std::string("fen ") + startFen);
+        rebuild(pos, true);
+    }
+    writeBoard(pos);
+    redoCount = 0;
+    hintMove = NoMove;
+}
+
+void flipCommand(Position& pos) { flip(pos); }
+
+void flipBoardCommand(Position& pos) {
+    rebuild(pos, true);
+    flip(pos);
+    writeBoard(pos);
+}
+
+}  // namespace varlok

@@ -1,0 +1,100 @@
+// Opening book: moves for the first positions of a game, read from a file in
+// the PolyGlot book format ("Book File", read only).
+//
+// The file is a sequence of 16-byte records sorted by ascending key, the
+// records of one position contiguous; every field is big-endian:
+//   bytes  0-7   key     bookKey of the position
+//   bytes  8-9   move    to-square bits 0-5, from-square bits 6-11 (a1 = 0,
+//                        h8 = 63), bits 12-15 as the book's maker wrote them
+//   bytes 10-11  weight  relative chance of the move
+//   bytes 12-15  learn   not used
+// The record count is the file size / 16; bytes beyond the last whole
+// record are never used.
+//
+// The book key is not the engine's position key. It is the PolyGlot key:
+// per piece the published random number 64 * kind + square, kind =
+// 2 * (type - 1) + 1 for White and 2 * (type - 1) for Black, and the
+// published turn number when White is to move. The published table covers
+// the types Sword to Warrior; Magician2, Bondsman and the Zarn forms
+// (kinds 12-21) use numbers of this engine, drawn from SmallFastRandom
+// after 781 warm-up draws. Books for this engine must be made with both.
+//
+// Any file, missing, empty, short, of odd size, unsorted or unreadable,
+// gives at worst no move: every read is checked, and a probe starts from a
+// clear stream, so a read past the end in one probe never spoils the next.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "board/bitboard.h"
+#include "board/position.h"
+#include "board/types.h"
+
+namespace varlok {
+
+struct BookRecord {
+    Key key;
+    uint16_t move;
+    uint16_t weight;
+    uint32_t learn;
+};
+
+constexpr int BookRecordSize = 16;
+
+// The book key of a position (see above).
+[[nodiscard]] Key bookKey(const Position& pos);
+
+// The legal move of the position that a book move names, NoMove when none
+// does. The to- and from-squares must match; a legal move whose bits 12-15
+// (captive action, move type) equal the book's is preferred, and a book
+// move with bits 12-15 all 0 otherwise takes the first legal move with its
+// squares in generation order.
+[[nodiscard]] Move legalBookMove(const Position& pos, uint16_t bookMove);
+
+class PolyglotBook {
+public:
+    // The generator starts after (wall-clock ms mod 10000) draws, so games
+    // differ from run to run; tests give a fixed count.
+    PolyglotBook();
+    explicit PolyglotBook(int warmUp);
+
+    PolyglotBook(const PolyglotBook&) = delete;
+    PolyglotBook& operator=(const PolyglotBook&) = delete;
+
+    // A book move of the position, legal in it, or NoMove. Each record of
+    // the position is drawn with a chance proportional to its weight; with
+    // pickBest a record whose weight equals the largest seen so far is also
+    // taken when the draw passes it by. The file is opened when its name
+    // differs from the open one (so a missing file is retried every time).
+    [[nodiscard]] Move probe(const Position& pos, const std::string& name, bool pickBest);
+
+    // Closes any open file and opens the named one; false when it cannot.
+    bool open(const std::string& name);
+
+    // Name of the open file, empty when none is open.
+    [[nodiscard]] const std::string& fileName() const { return fileName_; }
+
+    // Reads the record at the read position; false (record unchanged) when
+    // 16 bytes cannot be read.
+    bool readEntry(BookRecord& record);
+
+    // Index of the first record whose key is not below key (binary search;
+    // a read error ends it early). Leaves the read position undefined.
+    [[nodiscard]] uint64_t firstIndexOf(Key key);
+
+private:
+    std::ifstream file_;
+    std::string fileName_;
+    SmallFastRandom rng_;
+};
+
+// The move choice's book: one object for the process, created on the first
+// call. NoMove when the name is empty.
+[[nodiscard]] Move probeBook(const Position& pos, const std::string& fileName, bool pickBest);
+
+// The same with the current options "Book File" and "Best Book Move".
+[[nodiscard]] Move probeBook(const Position& pos);
+
+}  // namespace varlok

@@ -1,0 +1,258 @@
+// The console game as a person plays it: moves with every refusal reason,
+// stepping through the game, the move list, new games and set-up
+// positions, the mirrored board, and the backup file written after a move.
+// Board drawings are checked in full where the drawing is the point;
+// elsewhere each drawing is folded to "<board>" and its state line kept.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine_runner.h"
+
+using namespace varlok::testing;
+
+namespace {
+
+const std::string Greeting = "Type ? for help\n";
+const std::string StartText = "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1";
+
+// Each board drawing (from its first grid line to the file letters) becomes
+// "<board>"; the state line after it stays.
+std::string foldBoards(std::string text) {
+    const std::string gridStart = "\n +---";
+    const std::string fileLine = "---a---b---c---d---e---f---g---h--\n";
+    for (size_t at = text.find(gridStart); at != std::string::npos; at = text.find(gridStart, at)) {
+        const size_t end = text.find(fileLine, at);
+        if (end == std::string::npos)
+            break;
+        text.replace(at, end + fileLine.size() - at, "<board>\n");
+        at += 8;
+    }
+    return text;
+}
+
+// The answers after the greeting, boards folded.
+std::string answersOf(const RunResult& r) {
+    const size_t end = r.out.find(Greeting);
+    EXPECT_NE(end, std::string::npos) << r.out;
+    return foldBoards(end == std::string::npos ? r.out : r.out.substr(end + Greeting.size()));
+}
+
+std::string run(const std::string& input) { return answersOf(runEngine(input)); }
+
+std::string rulesListing() {
+    return "\nCurrent game rules:\n===================\n"
+           "bondsmen leaders are: ON\t..[bondsmenleaders/nobondsmenleaders]\n"
+           "Enemy base promotions are: ON\t..[basepromotions/nobasepromotions]\n"
+           "Capture promotions are: OFF\t..[capturepromotions/nocapturepromotions]\n"
+           "Exchanges moves are: ON\t\t..[exchanges/noexchanges]\n"
+           "Swords capture mounts is: OFF\t..[swordscapturemounts/noswordscapturemounts]\n"
+           "Magician demotes Zarn is: ON\t..[magiciandemoteszarn/nomagiciandemoteszarn]\n"
+           "# Magician extended demotions squares is: 0 ..[magicianextendeddemotionsqs  0-2]\n"
+           "# Power magician extended demotions squares is: 0 ..[powermagicianextendeddemotionsqs  0-2]\n"
+           "siege exchanges are: ON\t..[siegeexchanges/nosiegeexchanges]\n";
+}
+
+std::string settingsListing(const std::string& type) {
+    return "\nGame settings:\n==============\n\nGame is currently set to '" + type +
+           "'...\nComputer on Computer is set to: OFF\nMove time   (White): 3s\n" + rulesListing();
+}
+
+// A rank of the drawing with the given cell texts (files a to h).
+std::string rank(int number, const std::string cells[8]) {
+    std::string row = std::to_string(number);
+    for (int f = 0; f < 8; ++f)
+        row += "|" + cells[f];
+    return row + "|\n";
+}
+
+std::string emptyCell(int file) { return file % 2 == 0 ? "   " : " . "; }
+
+// The drawing of a board given as (square, piece text) pairs.
+std::string drawing(const std::vector<std::pair<std::string, std::string>>& pieces) {
+    const std::string separator = " +---+---+---+---+---+---+---+---+\n";
+    std::string text = "\n";
+    for (int r = 8; r >= 1; --r) {
+        std::string cells[8];
+        for (int f = 0; f < 8; ++f) {
+            cells[f] = emptyCell(f);
+            for (const auto& [square, piece] : pieces)
+                if (square == std::string{char('a' + f), char('0' + r)})
+                    cells[f] = piece;
+        }
+        text += separator + rank(r, cells);
+    }
+    return text + separator + "---a---b---c---d---e---f---g---h--\n";
+}
+
+}  // namespace
+
+// Every answer of "m" in the start position: the missing, short and
+// three-character word, an empty square, an enemy piece, a move the piece
+// cannot make, a word that is no move at all, and a legal move.
+TEST(ConsoleGame, MoveRefusalsAndALegalMove) {
+    EXPECT_EQ(run("m\nm e2\nm e2e\nm c3c4\nm b7b6\nm d1d3\nm quit\nmove d2d3\n"),
+              "No move specified... type: m e2e3 for example\n"
+              "Moves must be 4 characters long, ex a2b3 <square from> + <square to>\n"
+              // A three-character word names no move: the reader refuses it and
+              // its from-square reads as a1, which is empty.
+              "Invalid Move: e2e\n?Illegal move e2e\nThere is no WHITE piece at square e2\n"
+              "Invalid Move: c3c4\nThere is no WHITE piece at square c3\n"
+              "Invalid Move: b7b6\nYou cannot move the enemy [ k ]\n"
+              "Invalid Move: d1d3\n[ A ] cannot move like that\n"
+              "Invalid Move: quit\nThere is no WHITE piece at square qu\n"
+              "<board>\nBLACK to move\n\nok, moved d2d3\n");
+}
+
+// The record after a move ends with two blanks and the move text, and the
+// engine still runs after "m quit".
+TEST(ConsoleGame, RecordAfterAMove) {
+    const std::string out = run("msglevel 2\nm d2d3\nm quit\nisready\n");
+    EXPECT_NE(out.find("searchFen = fen " + StartText + " startpos moves  d2d3\nok, moved d2d3\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("readyok\n"), std::string::npos);
+}
+
+// A move that uncovers the Zarn on a1 to the enemy Zarn's ride from a4
+// gets the threat text, not "cannot move like that".
+TEST(ConsoleGame, MoveLeavingTheLeaderCapturable) {
+    EXPECT_EQ(run("sp 8/8/8/8/k7/8/S7/K7 w 0 1\nm a2b3\nm a2a3\n"),
+              "<board>\nWHITE to move\n\n"
+              "Invalid Move: a2b3\n[ a4 ] threatens [ a1 ]\n"
+              "Invalid Move: a2a3\n[ a4 ] threatens [ a1 ]\n");
+}
+
+// The Archer on f1 completes the cage of Swords around the Zarn on h1,
+// which Swords cannot capture and which cannot take a defended Sword: Black
+// has no move, White has won, and "g" refuses to search.
+TEST(ConsoleGame, MoveThatLeavesNoReply) {
+    EXPECT_EQ(run("sp 8/8/8/8/8/K6A/6SS/4A1Sk w 0 1\nm e1f1\ng\n"),
+              "<board>\nWHITE to move\n\n"
+              "<board>\nBLACK to move\n\n\nGame is over, WHITE wins...\n"
+              "BLACK can't move, game is over\n");
+}
+
+// Taking the last Sword leaves a Zarn against a Zarn.
+TEST(ConsoleGame, MoveThatDraws) {
+    EXPECT_EQ(run("sp 8/8/8/8/8/8/1s6/K6k w 0 1\nm a1b2\n"),
+              "<board>\nWHITE to move\n\n"
+              "<board>\nBLACK to move\n\n\nGame is a draw...not enough material for anyone to win\n");
+}
+
+TEST(ConsoleGame, UndoAndRedo) {
+    EXPECT_EQ(run("undo\nredo\nm d2d3\nu\nundo\nshowmoves\nr\nredo\nshowmoves\n"),
+              "No moves to undo\n"
+              "No moves to redo\n"
+              "<board>\nBLACK to move\n\nok, moved d2d3\n"
+              "<board>\nWHITE to move\n\n  Undid > d2d3\n"
+              "No moves to undo\n"
+              "\n1.. d2d3\n"  // the undone move is still listed
+              "<board>\nBLACK to move\n\n  Redid > d2d3\n"
+              "No moves to redo\n"
+              "\n1.. d2d3\n");
+}
+
+const char* const FiveMoves = "m d2d3\nm a5a4\nm d3c3\nm b5b4\nm c3d3\n";
+
+TEST(ConsoleGame, StartAndEnd) {
+    const std::string played = run(FiveMoves);
+    EXPECT_EQ(run(std::string(FiveMoves) + "start 2\nshowmoves\nend\nshowmoves\nundo\nstart\nredo\n"),
+              played +
+                  "<board>\nWHITE to move\n\n"
+                  "\n1.. d2d3 a5a4\n2.. d3c3 b5b4\n3.. c3d3\n"
+                  "<board>\nBLACK to move\n\n"
+                  "\n1.. d2d3 a5a4\n2.. d3c3 b5b4\n3.. c3d3\n"
+                  "<board>\nWHITE to move\n\n  Undid > c3d3\n"
+                  "<board>\nWHITE to move\n\n"
+                  "<board>\nBLACK to move\n\n  Redid > d2d3\n");
+    EXPECT_EQ(run("start\nend\nshowmoves\n"), "No moves\nNo moves\nNo moves\n");
+}
+
+// After undoing two moves and redrawing the board (which recounts the
+// moves of the shortened record), "start" still puts every move on the
+// redo stack, and "redo" replays the first move of the game.
+TEST(ConsoleGame, StartAfterUndoAndRedraw) {
+    const std::string out = run(std::string(FiveMoves) + "undo\nundo\nd\nstart\nredo\nend\nshowmoves\n");
+    EXPECT_NE(out.find("  Redid > d2d3\n<board>\nBLACK to move\n\n\n1.. d2d3 a5a4\n2.. d3c3 b5b4\n3.. c3d3\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("?Illegal"), std::string::npos) << out;
+}
+
+TEST(ConsoleGame, HintBeforeAnEngineMove) {
+    EXPECT_EQ(run("hint\nh\n"),
+              "Computer must make a move first...type 'g'\nComputer must make a move first...type 'g'\n");
+}
+
+TEST(ConsoleGame, NewGame) {
+    EXPECT_EQ(run("m d2d3\nnew\nshowmoves\nnew basic\nnew nosuchgame\n"),
+              "<board>\nBLACK to move\n\nok, moved d2d3\n"
+              "<board>\nWHITE to move\n\n" + settingsListing("magician") +
+                  "No moves\n"
+                  "<board>\nWHITE to move\n\n" + settingsListing("basic") +
+                  "<board>\nWHITE to move\n\n" + settingsListing("magician"));
+}
+
+// The basic game has a Bondsman where the magician game has its Magician.
+TEST(ConsoleGame, NewGameOfAType) {
+    const std::string out = run("new basic\nm e2h5\nnew\nm e2h5\n");
+    EXPECT_NE(out.find("Invalid Move: e2h5\n[ F ] cannot move like that\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Invalid Move: e2h5\n[ M ] cannot move like that\n"), std::string::npos) << out;
+}
+
+TEST(ConsoleGame, SetUpPosition) {
+    const std::string start = drawing({{"a8", " w "}, {"b8", " f "}, {"c8", " w "}, {"d8", " w "}, {"e8", " a "},
+                                       {"a7", " w "}, {"b7", " k "}, {"c7", " s "}, {"d7", " m "}, {"e7", " a "},
+                                       {"a6", " w "}, {"b6", " n "}, {"a5", " a "}, {"b5", " a "},
+                                       {"g4", " A "}, {"h4", " A "}, {"g3", " N "}, {"h3", " W "},
+                                       {"d2", " A "}, {"e2", " M "}, {"f2", " S "}, {"g2", " K "}, {"h2", " W "},
+                                       {"d1", " A "}, {"e1", " W "}, {"f1", " W "}, {"g1", " F "}, {"h1", " W "}});
+    const RunResult r = runEngine("sp\nsp 8/8/8/8/k7/8/S7/K7 w 0 1\nsp 9/zz w\n");
+    const std::string out = r.out.substr(r.out.find(Greeting) + Greeting.size());
+    const std::string small = drawing({{"a4", " k "}, {"a2", " S "}, {"a1", " K "}});
+    EXPECT_EQ(out, "?No fen string entered\n" + small + "WHITE to move\n\n" +
+                       "Too many squares specified on rank 8, max is 8 squares per row\n" + start +
+                       "WHITE to move\n\n");
+}
+
+// "flip" mirrors only the loop's position ("leg" lists the mirrored side's
+// moves); "flipb" mirrors the record's position and draws it; "d" rebuilds
+// from the record.
+TEST(ConsoleGame, Flip) {
+    const RunResult r = runEngine("sp 8/8/8/8/k7/8/S7/K7 w 0 1\nflip\nleg\nflipb\nd\n");
+    const std::string out = r.out.substr(r.out.find(Greeting) + Greeting.size());
+    const std::string original = drawing({{"a4", " k "}, {"a2", " S "}, {"a1", " K "}});
+    const std::string mirrored = drawing({{"a5", " K "}, {"a7", " s "}, {"a8", " k "}});
+    const std::string set = original + "WHITE to move\n\n";
+    ASSERT_EQ(out.substr(0, set.size()), set);
+    const std::string rest = out.substr(set.size());
+    const std::string tail = mirrored + "BLACK to move\n\n" + original + "WHITE to move\n\n";
+    ASSERT_GE(rest.size(), tail.size());
+    EXPECT_EQ(rest.substr(rest.size() - tail.size()), tail);
+    // Black to move in the mirrored position: the list is numbered "..".
+    EXPECT_EQ(rest.substr(0, 16), "\nlegal moves: ..") << rest;
+}
+
+TEST(ConsoleGame, GoRefusals) {
+    EXPECT_EQ(run("g 0\ng 181\ng -3\ng 2x\n"),
+              "moveTime (s) is out of range (0) Valid range[0-180s]\n"
+              "moveTime (s) is out of range (181) Valid range[0-180s]\n"
+              "moveTime (s) is out of range (-3) Valid range[0-180s]\n"
+              "thinking...\n");
+}
+
+TEST(ConsoleGame, BackupAfterAMove) {
+    const RunResult r = runEngine("m d2d3\n");
+    EXPECT_EQ(readFile(r.workDir + "/backup.txt"),
+              StartText +
+                  " \ngameoptions [\n board magician\n rules:\n"
+                  "  bondsmenLeaders 1\n  basePromotions 1\n  capturePromotions 0\n  exchanges 1\n"
+                  "  swordsCaptureMounts 0\n  magicianDemotesZarn 1\n  magicianExtendedDemotionSqs 0\n"
+                  "  powerMagicianExtendedDemotionSqs 0\n  siegeExchanges 1\n"
+                  " search:\n  defaultMoveTime 3\n  blackMoveTime 0\n  defaultDepth 0\n  blackDepth 0\n"
+                  "  computerOnComputer 0\n  msgLevel 0\n ]\n"
+                  " startpos moves d2d3\n");
+}
