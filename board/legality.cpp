@@ -12,7 +12,7 @@
 
 namespace varlok {
 
-PseudoLegalStats pseudoLegalStats = {};
+PseudoLegalStats pseudoLegalStats;
 
 namespace {
 

@@ -10,10 +10,10 @@
 // move under test) and decides whether the generators would have produced
 // it here, captive flags and move type included, and when the side to move
 // is in check whether it is an evasion. Its rejections are counted in five
-// statistics counters, plain globals that every search thread bumps
-// without synchronisation (lost updates are harmless).
+// statistics counters that every search thread bumps.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
@@ -24,12 +24,24 @@ namespace varlok {
 // Rejection counts of isPL: a NORMAL word that is really another type, a
 // DEMOTION, PROMOTION or EXCHANGE word that is none, and captive, tower and
 // siege reasons.
+// Every search thread bumps them, so each is a relaxed atomic: concurrent
+// increments are defined and a count needs no ordering.
+class StatCounter {
+public:
+    void operator++() { value_.fetch_add(1, std::memory_order_relaxed); }
+    [[nodiscard]] uint64_t get() const { return value_.load(std::memory_order_relaxed); }
+    void reset() { value_.store(0, std::memory_order_relaxed); }
+
+private:
+    std::atomic<uint64_t> value_{0};
+};
+
 struct PseudoLegalStats {
-    uint64_t normal;     // " FPLN:"
-    uint64_t demotion;   // " FPLD:"
-    uint64_t promotion;  // " FPLP:"
-    uint64_t exchange;   // " FPLE:"
-    uint64_t siege;      // "  FPLS1:"
+    StatCounter normal;     // " FPLN:"
+    StatCounter demotion;   // " FPLD:"
+    StatCounter promotion;  // " FPLP:"
+    StatCounter exchange;   // " FPLE:"
+    StatCounter siege;      // "  FPLS1:"
 };
 extern PseudoLegalStats pseudoLegalStats;
 

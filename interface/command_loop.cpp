@@ -16,6 +16,8 @@
 #include "interface/game_files.h"
 #include "interface/game_record.h"
 #include "interface/io.h"
+#include "search/signals.h"
+#include "search/thread.h"
 #include "search/tt.h"
 #include "interface/options.h"
 #include "interface/settings.h"
@@ -90,6 +92,8 @@ void commandLoop(const std::string& commandText) {
         } else if (serveSharedCommand(word, words, pos)) {
         } else if (searchBusy) {
             std::cout << colorName(pos.sideToMove) << " is still making a move...please wait (type q to quit search)\n";
+            if (word == "q")
+                searchSignals.stopRequested.store(true, std::memory_order_relaxed);
         } else if (word == "key") {
             keyCommand(pos);
         } else if (word == "uci") {
@@ -153,6 +157,7 @@ void commandLoop(const std::string& commandText) {
             answerUnknownCommand(line);
         }
     } while (word != "quit" && commandText.empty());
+    threadPool.wait_search_done();
     std::cout.flush();
 }
 

@@ -10,6 +10,7 @@
 #include "interface/game_record.h"
 #include "interface/io.h"
 #include "interface/position_command.h"
+#include "search/thread.h"
 #include "search/tt.h"
 
 namespace varlok {
@@ -26,6 +27,7 @@ OptionHandlers engineOptionHandlers() {
     OptionHandlers handlers;
     handlers.useDebugLog = onUseDebugLog;
     handlers.evalWeights = onEvalWeights;
+    handlers.threadOptions = onThreadOptions;
     handlers.hash = onHash;
     handlers.clearHash = onClearHash;
     return handlers;

@@ -8,6 +8,7 @@
 #include "interface/io.h"
 #include "interface/options.h"
 #include "search/tables.h"
+#include "search/thread.h"
 #include "search/tt.h"
 
 using namespace varlok;
@@ -21,6 +22,7 @@ int main(int argc, char* argv[]) {
     init_search_tables();
     onEvalWeights(engineOptions["Space"]);
     installTableControl();
+    threadPool.init();
     currentTable->resize_mb(uint64_t(int(engineOptions["Hash"])));
 
     std::string commandText;
@@ -28,5 +30,6 @@ int main(int argc, char* argv[]) {
         commandText += std::string(argv[i]) + " ";
 
     commandLoop(commandText);
+    threadPool.exit();
     return 0;
 }

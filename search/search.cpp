@@ -1,0 +1,717 @@
+#include "search/search.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "board/bitboard.h"
+#include "board/check.h"
+#include "board/display.h"
+#include "board/gameend.h"
+#include "board/givescheck.h"
+#include "board/legality.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "board/phase.h"
+#include "board/piece.h"
+#include "board/see.h"
+#include "board/siege.h"
+#include "board/values.h"
+#include "eval/evaluate.h"
+#include "eval/material.h"
+#include "interface/io.h"
+#include "interface/settings.h"
+#include "search/movepick.h"
+#include "search/search_internal.h"
+#include "search/signals.h"
+#include "search/tables.h"
+#include "search/thread.h"
+#include "search/tt.h"
+
+namespace varlok {
+
+Value drawScore[ColorNb] = {};
+std::atomic<uint32_t> bestLineChanges{0};
+
+MaterialTable& materialTableOf(const Position& pos) {
+    if (pos.ownerThread)
+        return pos.ownerThread->materialTable();
+    // Zero-filled on first use by each thread that evaluates without a
+    // search thread of its own.
+    thread_local std::unique_ptr<MaterialTable> ownTable = std::make_unique<MaterialTable>();
+    return *ownTable;
+}
+
+bool gameDecided(const Position& pos, int32_t prevPly, Value& v) {
+    const Color us = pos.sideToMove;
+    if (leaderSquare(pos, us) == NoSquare) {
+        v = prevPly - MateValue;
+        return true;
+    }
+    if (rescueGeneral) {
+        const Square cs = pos.siege1CaptiveSquare;
+        if (cs != NoSquare && pos.boardPieces[cs] != NoPiece) {
+            Color winner;
+            if (winSquares[WHITE] & SquareMask[cs])
+                winner = WHITE;
+            else if (winSquares[BLACK] & SquareMask[cs])
+                winner = BLACK;
+            else
+                return false;
+            v = winner == us ? MateValue - prevPly : prevPly - MateValue;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+constexpr bool isRootKind(NodeKind k) { return k == ROOT_NODE || k == SPLIT_ROOT_NODE; }
+constexpr bool isPvKind(NodeKind k) { return k != NON_PV_NODE && k != SPLIT_NON_PV_NODE; }
+constexpr bool isSplitKind(NodeKind k) { return k >= SPLIT_ROOT_NODE; }
+
+[[nodiscard]] bool stopRequested() { return searchSignals.stopRequested.load(std::memory_order_relaxed); }
+
+[[nodiscard]] bool isQuietNormal(const Position& pos, Move m) {
+    return m != NoMove && moveType(m) == NORMAL && pos.boardPieces[toSquare(m)] == NoPiece;
+}
+
+// The root search looks only at the moves of the current and later lines.
+[[nodiscard]] bool inSearchedRootLines(Move m) {
+    for (size_t i = currentLineIndex; i < rootLines.size(); ++i)
+        if (rootLines[i].line[0] == m)
+            return true;
+    return false;
+}
+
+[[nodiscard]] RootLine* findRootLine(Move m) {
+    for (RootLine& rl : rootLines)
+        if (rl.line[0] == m)
+            return &rl;
+    return nullptr;
+}
+
+void writeCurrentMove(Depth depth, Move m, int32_t moveCount) {
+    outputLock(std::cout, OutputAcquire) << "info depth " << depth / 2 << " currmove " << moveText(m)
+                                         << " currmovenumber " << moveCount + int32_t(currentLineIndex)
+                                         << std::endl;
+    outputLock(std::cout, OutputRelease);
+}
+
+void makeKiller(PlyFrame* frame, Move m) {
+    if (m != frame->killers[0]) {
+        frame->killers[1] = frame->killers[0];
+        frame->killers[0] = m;
+    }
+}
+
+}  // namespace
+
+template <NodeKind Kind>
+Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth depth) {
+    constexpr bool PvNode = isPvKind(Kind);
+    constexpr bool RootNode = isRootKind(Kind);
+    constexpr bool SplitNode = isSplitKind(Kind);
+    constexpr int ReductionKind = PvNode ? 1 : 0;
+
+    PlyFrame* const prev = frame - 1;
+    const Move prevMove = prev->currentMove;
+    Thread* const thread = pos.ownerThread;
+    const Color us = pos.sideToMove;
+
+    // Step 1-2. Leader lost, captive won
+    Value decided;
+    if (gameDecided(pos, prev->ply, decided))
+        return decided;
+
+    const bool inCheck = pos.st->checkers != 0;
+    const Move excludedMove = frame->excludedMove;
+    SplitPoint* sp = nullptr;
+    Value bestValue = -InfiniteValue;
+    Move bestMove = NoMove;
+    Move threatMove = NoMove;
+    Move ttMove = NoMove;
+    Value ttValue = NoneValue;
+    Bound ttBound = BoundNone;
+    Depth ttDepth = NoDepth;
+    Key posKey = 0;
+    int32_t ply = frame->ply;
+
+    if constexpr (SplitNode) {
+        sp = frame->splitPoint;
+        bestValue = sp->bestValue;
+        threatMove = sp->threatMove;
+    } else {
+        // Step 3. Frame set-up
+        frame->currentMove = NoMove;
+        ply = frame->ply = prev->ply + 1;
+        (frame + 1)->excludedMove = NoMove;
+        (frame + 1)->skipNullMove = 0;
+        (frame + 1)->reduction = 0;
+        (frame + 2)->killers[0] = (frame + 2)->killers[1] = NoMove;
+        if (PvNode && thread && thread->deepestPly.load(std::memory_order_relaxed) < ply)
+            thread->deepestPly.store(ply, std::memory_order_relaxed);
+
+        if constexpr (!RootNode) {
+            // Step 4. Stop and draw
+            if (stopRequested() || (PvNode ? isGameDraw(pos) : isSearchDraw(pos)) || ply > 100)
+                return drawScore[us];
+
+            // Step 5. Mate distance pruning
+            alpha = std::max(ply - MateValue, alpha);
+            beta = std::min(MateValue - 1 - ply, beta);
+            if (alpha >= beta)
+                return alpha;
+        }
+
+        // Step 6. Transposition table probe
+        posKey = excludedMove ? pos.st->key ^ exclusionKey : pos.st->key;
+        TableEntry* tte = currentTable->probe(posKey);
+        Value ttEval = NoneValue;
+        Value ttMargin = NoneValue;
+        if (tte) {
+            ttMove = tte->move();
+            ttValue = valueFromTable(tte->value(), ply);
+            ttBound = tte->bound();
+            ttDepth = tte->depth();
+            ttEval = tte->staticEval();
+            ttMargin = tte->evalMargin();
+        }
+        if constexpr (RootNode)
+            if (currentLineIndex < rootLines.size())
+                ttMove = rootLines[currentLineIndex].line[0];
+
+        // Step 7. Table cut-off
+        if (!RootNode && tte && ttDepth >= depth && ttValue != NoneValue
+            && (PvNode ? ttBound == BoundExact
+                       : (ttValue >= beta ? (ttBound & BoundLower) != 0 : (ttBound & BoundUpper) != 0))) {
+            tte->setGeneration(currentTable->generation);
+            frame->currentMove = ttMove;
+            if (ttValue >= beta && isQuietNormal(pos, ttMove))
+                makeKiller(frame, ttMove);
+            return ttValue;
+        }
+
+        // Step 8. Static evaluation
+        Value refinedValue = NoneValue;
+        if (inCheck) {
+            frame->staticEval = frame->evalMargin = NoneValue;
+        } else if (tte) {
+            frame->staticEval = ttEval;
+            frame->evalMargin = ttMargin;
+            if (ttEval == NoneValue || ttMargin == NoneValue)
+                frame->staticEval = evaluate(pos, materialTableOf(pos), frame->evalMargin);
+            refinedValue = frame->staticEval;
+            if (ttValue != NoneValue
+                && (((ttBound & BoundLower) && ttValue > refinedValue)
+                    || ((ttBound & BoundUpper) && ttValue < refinedValue)))
+                refinedValue = ttValue;
+        } else {
+            frame->staticEval = evaluate(pos, materialTableOf(pos), frame->evalMargin);
+            refinedValue = frame->staticEval;
+            currentTable->store(posKey, NoneValue, BoundNone, NoDepth, NoMove, frame->staticEval,
+                                frame->evalMargin);
+        }
+
+        // Step 9. Gain of the previous quiet move
+        if (prevMove != NullMove && prevMove != NoMove && prev->staticEval != NoneValue
+            && frame->staticEval != NoneValue && pos.st->capturedPieceType == 0 && moveType(prevMove) == NORMAL) {
+            const Square d = toSquare(prevMove);
+            const Piece p = pos.boardPieces[d];
+            gainTable.set(p, d, std::max(-(prev->staticEval + frame->staticEval), gainTable.get(p, d) - 1));
+        }
+
+        if constexpr (Kind == NON_PV_NODE) {
+            // The forward pruning below never acts near mate scores nor right
+            // after the move that wins the captive.
+            const auto guard = [&] {
+                return std::abs(beta) < MateInMaxPlyValue && !isSiege1WinningMove(pos, prevMove);
+            };
+            const bool hasPieces = pos.st->npm[us] != getZarnValue(pos, us);
+
+            // Step 10. Razoring
+            if (depth < 8 && !inCheck && refinedValue + 16 * (depth + 32) < beta && ttMove == NoMove && guard()) {
+                const Value rbeta = beta - 16 * (depth + 32);
+                const Value v = quiescence_search<false, false>(pos, frame, rbeta - 1, rbeta, 0);
+                if (v < rbeta)
+                    return v;
+            }
+
+            // Step 11. Static null-move pruning
+            if (!frame->skipNullMove && depth < 8 && !inCheck
+                && refinedValue - futilityMarginTable[depth][0] >= beta && hasPieces && guard())
+                return refinedValue - futilityMarginTable[depth][0];
+
+            // Step 12. Null move
+            if (!frame->skipNullMove && depth >= 3 && !inCheck && refinedValue >= beta && hasPieces && guard()) {
+                frame->currentMove = NullMove;
+                const Depth R = 6 + depth / 4 + (refinedValue - SwordValueMg > beta ? 2 : 0);
+
+                // The null move changes the state record in place.
+                PositionState& st = *pos.st;
+                const Key savedKey = st.key;
+                const Score savedPsq = st.psqScore;
+                const int32_t savedSinceCapture = st.pliesSinceCapture;
+                const int32_t savedSinceNull = st.pliesSinceNull;
+                pos.sideToMove = ~us;
+                st.key ^= sideKey;
+                currentTable->prefetch(st.key);
+                ++st.pliesSinceCapture;
+                st.pliesSinceNull = 0;
+
+                (frame + 1)->skipNullMove = 1;
+                Value nullValue = depth - R >= OnePly
+                                      ? -search<NON_PV_NODE>(pos, frame + 1, -beta, -alpha, depth - R)
+                                      : -quiescence_search<false, false>(pos, frame + 1, -beta, -alpha, 0);
+                (frame + 1)->skipNullMove = 0;
+
+                st.key = savedKey;
+                st.psqScore = savedPsq;
+                st.pliesSinceCapture = savedSinceCapture;
+                st.pliesSinceNull = savedSinceNull;
+                pos.sideToMove = us;
+
+                if (nullValue >= beta) {
+                    // A mate found below a null move proves nothing.
+                    if (nullValue >= MateInMaxPlyValue)
+                        nullValue = beta;
+                    if (depth < 12)
+                        return nullValue;
+                    // Deep enough: confirm with a reduced search without null moves.
+                    frame->skipNullMove = 1;
+                    const Value v = search<NON_PV_NODE>(pos, frame, alpha, beta, depth - R);
+                    frame->skipNullMove = 0;
+                    if (v >= beta)
+                        return nullValue;
+                } else {
+                    threatMove = (frame + 1)->currentMove;
+                }
+            }
+
+            // Step 13. Probcut
+            if (depth >= 10 && !inCheck && !frame->skipNullMove && !excludedMove && guard()) {
+                const Value rbeta = beta + 200;
+                const Depth rdepth = depth - 8;
+                MovePicker mp(pos, ttMove, PieceType(pos.st->capturedPieceType));
+                CheckContext ci(pos);
+                PositionState st;
+                while (const Move m = mp.pick_move()) {
+                    if (!PLLegal(pos, m, ci.pinned))
+                        continue;
+                    frame->currentMove = m;
+                    const bool pushed = pushMoveStack(pos, m);
+                    do_move(pos, m, st, ci, moveGivesCheck(pos, m, ci));
+                    const Value v = -search<NON_PV_NODE>(pos, frame + 1, -rbeta, -rbeta + 1, rdepth);
+                    undo_move(pos, m);
+                    popMoveStack(pos, pushed);
+                    if (v >= rbeta)
+                        return v;
+                }
+            }
+        }
+
+        // Step 14. Internal iterative deepening
+        const bool iid = PvNode ? depth >= 10 && ttMove == NoMove
+                                : depth >= 16 && ttMove == NoMove && !inCheck && frame->staticEval + 256 >= beta;
+        if (iid && !isSiege1WinningMove(pos, prevMove)) {
+            frame->skipNullMove = 1;
+            if constexpr (PvNode)
+                search<PV_NODE>(pos, frame, alpha, beta, depth - 4);
+            else
+                search<NON_PV_NODE>(pos, frame, alpha, beta, depth / 2);
+            frame->skipNullMove = 0;
+
+            tte = currentTable->probe(posKey);
+            ttMove = tte ? tte->move() : NoMove;
+            ttBound = tte ? tte->bound() : BoundNone;
+            ttDepth = tte ? tte->depth() : NoDepth;
+        }
+    }
+
+    // Step 15. Move loop set-up
+    std::optional<MovePicker> localPicker;
+    if constexpr (!SplitNode)
+        localPicker.emplace(pos, ttMove, depth, frame, PvNode ? -InfiniteValue : beta);
+    MovePicker& mp = SplitNode ? *sp->picker : *localPicker;
+    CheckContext ci(pos);
+    const bool singularNode = !RootNode && !SplitNode && depth >= (PvNode ? 12 : 16) && ttMove != NoMove
+                              && !excludedMove && (ttBound & BoundLower) && ttDepth >= depth - 6;
+    int32_t moveCount = 0;
+    int32_t exchangeCount = 0;
+    Move quietsSearched[64];
+    int32_t quietCount = 0;
+    Value value = -InfiniteValue;
+    PositionState st;
+
+    // Step 16. Next move
+    while (true) {
+        const Move move = mp.pick_move();
+        if (move == NoMove)
+            break;
+        // A move excluded by the singular test is never searched here, also
+        // not by threads helping at a split point of that node.
+        if (move == excludedMove)
+            continue;
+        if (RootNode && !inSearchedRootLines(move))
+            continue;
+        if constexpr (SplitNode) {
+            if (!PLLegal(pos, move, ci.pinned))
+                continue;
+            moveCount = ++sp->moveCount;
+            sp->lock.leave();
+        } else {
+            ++moveCount;
+        }
+
+        // Step 17. Counting and the current-move line
+        if (!PvNode && moveType(move) == EXCHANGE)
+            ++exchangeCount;
+        if constexpr (RootNode) {
+            searchSignals.onFirstRootMove.store(moveCount == 1, std::memory_order_relaxed);
+            if (thread && !threadPool.threads.empty() && thread == threadPool.threads[0].get()
+                && ((msgMask & 0x8) || uciGoActive.load(std::memory_order_relaxed))
+                && nowMs() - searchStartMs.load(std::memory_order_relaxed) > 3000)
+                writeCurrentMove(depth, move, moveCount);
+        }
+
+        // Step 18. Classification and extensions
+        const Square from = fromSquare(move);
+        const Square to = toSquare(move);
+        const Piece mover = pos.boardPieces[from];
+        const Piece victim = pos.boardPieces[to];
+        const bool captureOrPromotion = moveType(move) != NORMAL || victim != NoPiece;
+        const bool givesCheck = moveGivesCheck(pos, move, ci);
+        bool dangerous = false;
+        Depth ext = 0;
+        if (givesCheck) {
+            dangerous = true;
+            ext = PvNode ? 2 : (PieceValue[MG][victim] >= PieceValue[MG][mover] || see(pos, move) >= 0) ? 1 : 0;
+        } else if (moveType(move) == NORMAL && victim != NoPiece && typeOf(victim) != Sword
+                   && pos.st->npm[WHITE] + pos.st->npm[BLACK] - PieceValue[MG][victim] - getZarnValue(pos, WHITE)
+                              - getZarnValue(pos, BLACK)
+                          == 0) {
+            // The capture leaves both sides with nothing but their leaders.
+            dangerous = true;
+            ext = PvNode ? 2 : 0;
+        }
+
+        // Step 19. Singular extension
+        if (singularNode && move == ttMove && ext == 0 && PLLegal(pos, move, ci.pinned)
+            && std::abs(ttValue) < KnownWinValue) {
+            const Value rBeta = ttValue - depth;
+            frame->excludedMove = move;
+            frame->skipNullMove = 1;
+            const Value v = search<NON_PV_NODE>(pos, frame, rBeta - 1, rBeta, depth / 2);
+            frame->excludedMove = NoMove;
+            frame->skipNullMove = 0;
+            if (v < rBeta)
+                ext = rBeta >= beta ? 3 : 2;
+        }
+
+        // Step 20. New depth
+        const Depth newDepth = depth + ext - OnePly;
+
+        // Step 21. Move-count, futility and exchange pruning
+        if (!PvNode && !captureOrPromotion && !dangerous && move != ttMove && !inCheck
+            && !(threatMove && move_answers_threat(pos, move, threatMove))
+            && (bestValue > -MateInMaxPlyValue || (bestValue == -InfiniteValue && alpha > -MateInMaxPlyValue))
+            && !isSiege1WinningMove(pos, move)) {
+            const int32_t c = moveCount - exchangeCount;
+            bool prune = depth < 32 && c >= futilityMoveLimit[depth];
+            if (!prune) {
+                const Depth predictedDepth = newDepth - reductionTable[0][std::min(depth / 2, 63)][std::min(c, 63)];
+                const Value futilityValue = futility_margin_at(predictedDepth, c) + gainTable.get(mover, to)
+                                            + frame->staticEval + frame->evalMargin;
+                prune = futilityValue < beta || (predictedDepth < 4 && seeIfLosing(pos, move) < 0);
+            }
+            if (prune) {
+                if constexpr (SplitNode)
+                    sp->lock.enter();
+                continue;
+            }
+        }
+
+        // Step 22. Search the move
+        if (!RootNode && !SplitNode && !PLLegal(pos, move, ci.pinned)) {
+            --moveCount;
+            continue;
+        }
+        frame->currentMove = move;
+        if (!SplitNode && !captureOrPromotion && quietCount < 64)
+            quietsSearched[quietCount++] = move;
+        const bool pushed = pushMoveStack(pos, move);
+        do_move(pos, move, st, ci, givesCheck);
+
+        const bool isPvMove = PvNode && moveCount == 1;
+        const int32_t checkCount = inCheck ? 1 : 0;
+        if constexpr (SplitNode)
+            alpha = sp->alpha.load(std::memory_order_relaxed);
+
+        // Late-move reduction
+        bool fullSearch;
+        if (depth >= 7 && !isPvMove && !captureOrPromotion && !dangerous && move != frame->killers[0]
+            && move != frame->killers[1]) {
+            frame->reduction = reductionTable[ReductionKind][std::min(depth / 2, 63)][std::min(moveCount, 63)];
+            const Depth d = std::max(newDepth - frame->reduction, OnePly);
+            value = -search<NON_PV_NODE>(pos, frame + 1, -(alpha + 1), -alpha, d);
+            fullSearch = value > alpha && frame->reduction != 0;
+            frame->reduction = 0;
+        } else {
+            fullSearch = !isPvMove;
+        }
+
+        if (fullSearch) {
+            if constexpr (SplitNode)
+                alpha = sp->alpha.load(std::memory_order_relaxed);
+            if (newDepth >= OnePly)
+                value = -search<NON_PV_NODE>(pos, frame + 1, -(alpha + 1), -alpha, newDepth);
+            else if (givesCheck)
+                value = -quiescence_search<false, true>(pos, frame + 1, -(alpha + 1), -alpha, 0, checkCount);
+            else
+                value = -quiescence_search<false, false>(pos, frame + 1, -(alpha + 1), -alpha, 0);
+        }
+
+        if constexpr (PvNode) {
+            if (isPvMove || (value > alpha && (RootNode || value < beta))) {
+                if (newDepth >= OnePly)
+                    value = -search<PV_NODE>(pos, frame + 1, -beta, -alpha, newDepth);
+                else if (givesCheck)
+                    value = -quiescence_search<true, true>(pos, frame + 1, -beta, -alpha, 0, checkCount);
+                else
+                    value = -quiescence_search<true, false>(pos, frame + 1, -beta, -alpha, 0);
+            }
+        }
+
+        undo_move(pos, move);
+        popMoveStack(pos, pushed);
+
+        // Step 23. After the move
+        if constexpr (SplitNode) {
+            sp->lock.enter();
+            bestValue = sp->bestValue;
+            alpha = sp->alpha.load(std::memory_order_relaxed);
+        }
+
+        if (stopRequested() || (thread && thread->cutoff_in_split_chain()))
+            return value;
+
+        if constexpr (RootNode) {
+            if (RootLine* rl = findRootLine(move)) {
+                if (isPvMove || value > alpha) {
+                    rl->score = value;
+                    extend_line_from_tt(*rl, pos);
+                    if (!isPvMove)
+                        bestLineChanges.fetch_add(1, std::memory_order_relaxed);
+                } else {
+                    rl->score = -InfiniteValue;
+                }
+            }
+        }
+
+        if (value > bestValue) {
+            bestValue = value;
+            if constexpr (SplitNode)
+                sp->bestValue = value;
+            if (value > alpha) {
+                bestMove = move;
+                if constexpr (SplitNode)
+                    sp->bestMove = move;
+                if (!PvNode || value >= beta) {
+                    if constexpr (SplitNode) {
+                        sp->cutoff.store(true, std::memory_order_relaxed);
+                        return bestValue;
+                    }
+                    break;
+                }
+                alpha = value;
+                if constexpr (SplitNode)
+                    sp->alpha.store(value, std::memory_order_relaxed);
+            }
+        }
+
+        // Hand the remaining moves over to free threads.
+        if constexpr (!SplitNode) {
+            if (thread && depth >= threadPool.minimumSplitDepth.load(std::memory_order_relaxed)
+                && threadPool.has_free_helper(*thread)) {
+                bestValue = threadPool.split(pos, frame, alpha, beta, bestValue, &bestMove, depth,
+                                             PvNode ? NoMove : threatMove, moveCount, &mp, Kind);
+                // A stop or a cut-off further up makes the helpers' results
+                // meaningless: nothing of this node is stored.
+                if (stopRequested() || thread->cutoff_in_split_chain())
+                    return bestValue;
+                if (bestValue >= beta)
+                    break;
+            }
+        }
+
+        // Once the captive is carried home nothing else needs searching.
+        if (!RootNode && isSiege1WinningMove(pos, move)) {
+            if constexpr (SplitNode)
+                return bestValue;
+            break;
+        }
+    }
+
+    // Step 27. Helpers leave the node to the thread that opened the split point.
+    if constexpr (SplitNode) {
+        return bestValue;
+    } else {
+        // Step 24. No move counted
+        if (moveCount == 0)
+            return excludedMove ? alpha : inCheck ? ply - MateValue : drawScore[us];
+
+        // Step 25. Table store
+        if (bestValue == -InfiniteValue)
+            bestValue = alpha;
+        const Bound bound = bestValue >= beta                 ? BoundLower
+                            : PvNode && bestMove != NoMove    ? BoundExact
+                                                              : BoundUpper;
+        currentTable->store(posKey, valueToTable(bestValue, ply), bound, depth, bestMove, frame->staticEval,
+                            frame->evalMargin);
+
+        // Step 26. Killers and history of a quiet fail-high
+        if (bestValue >= beta && isQuietNormal(pos, bestMove) && !inCheck) {
+            makeKiller(frame, bestMove);
+            const int32_t bonus = depth * depth;
+            historyTable.addBounded(pos.boardPieces[fromSquare(bestMove)], toSquare(bestMove), bonus, HistoryLimit);
+            for (int32_t i = 0; i < quietCount - 1; ++i) {
+                const Move m = quietsSearched[i];
+                historyTable.addBounded(pos.boardPieces[fromSquare(m)], toSquare(m), -bonus, HistoryLimit);
+            }
+        }
+        return bestValue;
+    }
+}
+
+template Value search<ROOT_NODE>(Position&, PlyFrame*, Value, Value, Depth);
+template Value search<PV_NODE>(Position&, PlyFrame*, Value, Value, Depth);
+template Value search<NON_PV_NODE>(Position&, PlyFrame*, Value, Value, Depth);
+template Value search<SPLIT_ROOT_NODE>(Position&, PlyFrame*, Value, Value, Depth);
+template Value search<SPLIT_PV_NODE>(Position&, PlyFrame*, Value, Value, Depth);
+template Value search<SPLIT_NON_PV_NODE>(Position&, PlyFrame*, Value, Value, Depth);
+
+void sort_root_lines(uint32_t first, uint32_t last) {
+    if (last <= first + 1)
+        return;
+    for (int64_t i = int64_t(last) - 2; i >= int64_t(first); --i) {
+        RootLine moving = std::move(rootLines[size_t(i)]);
+        size_t j = size_t(i);
+        while (j + 1 < last && rootLines[j + 1].score > moving.score) {
+            rootLines[j] = std::move(rootLines[j + 1]);
+            ++j;
+        }
+        rootLines[j] = std::move(moving);
+    }
+}
+
+void extend_line_from_tt(RootLine& rl, Position& pos) {
+    constexpr size_t MaxLine = 100;
+    PositionState states[MaxLine];
+    Move m = rl.line[0];
+    rl.line.clear();
+    size_t made = 0;
+    while (true) {
+        rl.line.push_back(m);
+        do_move(pos, m, states[made++]);
+        const TableEntry* tte = currentTable->probe(pos.st->key);
+        if (!tte)
+            break;
+        m = tte->move();
+        const bool pseudoLegal = isPL(pos, m);
+        countPseudoLegalTest(pseudoLegal);
+        if (!pseudoLegal || !PLLegal(pos, m, pinnedToLeader(pos)) || made >= MaxLine)
+            break;
+        if (isGameDraw(pos) && made >= 2)
+            break;
+    }
+    rl.line.push_back(NoMove);
+    while (made > 0) {
+        --made;
+        undo_move(pos, rl.line[made]);
+    }
+}
+
+bool dangerous_quiet_check(Position& pos, Move m, Value futilityBase, Value beta) {
+    const Color them = ~pos.sideToMove;
+    if (bondsmenLeaders) {
+        const int bondsmen = pos.Piececount[them][Bondsman];
+        const int zarns = pos.Piececount[them][Zarn] + pos.Piececount[them][Zarn_archer]
+                          + pos.Piececount[them][Zarn_sword];
+        if (bondsmen > 1 || (bondsmen == 1 && zarns > 0))
+            return false;  // a side with two leaders can't be mated by one check
+    }
+    const Square ksq = leaderSquare(pos, them);
+    if (ksq == NoSquare)
+        return false;
+    const Square from = fromSquare(m);
+    const Square to = toSquare(m);
+    const Piece p = pos.boardPieces[from];
+    const Bitboard escapes0 = EmptyBoardMoves[zarnType(pos, them)][ksq];
+
+    Bitboard occ = occupied(pos);
+    if (moveType(m) != DEMOTION && moveType(m) != EXCHANGE)
+        occ &= ~SquareMask[from];
+    occ &= ~SquareMask[ksq];
+    const Bitboard fromAttacks = pieceAttacks(pos, p, from, occ, false);
+    const Bitboard toAttacks = pieceAttacks(pos, p, to, occ, false);
+
+    // At most one escape square left.
+    if (popCount(escapes0 & ~SquareMask[to] & ~toAttacks & ~pos.byColor[them]) <= 1)
+        return true;
+
+    // A contact check by a piece the leader may not simply take.
+    const PieceType pt = typeOf(p);
+    if ((pt == Warrior || pt == Bondsman || pt == Zarn) && (escapes0 & SquareMask[to]))
+        return true;
+
+    // A new attack on a piece worth enough.
+    Bitboard b = pos.byColor[them] & ~SquareMask[ksq] & toAttacks & ~fromAttacks;
+    while (b) {
+        const Square s = popLsb(b);
+        if (futilityBase + PieceValue[EG][pos.boardPieces[s]] >= beta)
+            return true;
+    }
+    return false;
+}
+
+bool move_answers_threat(Position& pos, Move m, Move t) {
+    const Square mFrom = fromSquare(m);
+    const Square mTo = toSquare(m);
+    const Square tFrom = fromSquare(t);
+    const Square tTo = toSquare(t);
+
+    // The threatened piece moves away.
+    if (mFrom == tTo)
+        return true;
+
+    // The move defends the threatened piece, unless a cheaper attacker makes
+    // the defence useless.
+    const Piece threatened = pos.boardPieces[tTo];
+    if (threatened != NoPiece) {
+        const Piece threatening = pos.boardPieces[tFrom];
+        if (!(PieceValue[MG][threatening] < PieceValue[MG][threatened] && typeOf(threatening) != Zarn)) {
+            Bitboard occ = occupied(pos);
+            if (moveType(m) != DEMOTION && moveType(m) != EXCHANGE)
+                occ ^= SquareMask[mFrom] ^ SquareMask[mTo];
+            if (moveType(t) != DEMOTION && moveType(t) != EXCHANGE)
+                occ ^= SquareMask[tFrom];
+            if (pieceAttacks(pos, pos.boardPieces[mFrom], mTo, occ, false) & SquareMask[tTo])
+                return true;
+        }
+    }
+
+    // The move blocks the threat's path, safely.
+    Bitboard path = LegSquares[tTo][tFrom];
+    if (!path)
+        path = SquaresBetween[tFrom][tTo];
+    if (!(path & SquareMask[mTo]))
+        return false;
+    if (PieceValue[MG][pos.boardPieces[mTo]] >= PieceValue[MG][pos.boardPieces[mFrom]])
+        return true;
+    return see(pos, m) >= 0;
+}
+
+}  // namespace varlok

@@ -1,0 +1,61 @@
+// What the command interface and a running search tell each other: the
+// running search's copy of its limits, the four stop/ponder flags and the
+// wall-clock time the search started.
+//
+// searchLimits is copied from goLimits by the search start, before the
+// search threads are woken, and is then read by the search and the timer
+// without a lock. The one field changed during a search is `ponder`, which
+// "ponderhit" clears while the timer reads it: both sides go through
+// endPonder / isPondering, which access it atomically.
+//
+// The SearchSignals are single-byte flags set and polled by several threads
+// without a lock; only the flag itself matters, no data travels with it,
+// so every access is a relaxed atomic. The search start clears all four.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "interface/search_limits.h"
+
+namespace varlok {
+
+// The running search's copy of its limits.
+inline SearchLimits searchLimits{};
+
+// A search uses the time budget and the time-based stops only when it is
+// limited by the clock alone.
+[[nodiscard]] inline bool usesTimeManagement(const SearchLimits& limits) {
+    return limits.moveTime == 0 && limits.depth == 0 && limits.nodes == 0 && limits.mate == 0
+           && limits.infinite == 0;
+}
+
+// "ponderhit": the running search goes on as a normal timed search.
+inline void endPonder() {
+    std::atomic_ref<int32_t>(searchLimits.ponder).store(0, std::memory_order_relaxed);
+}
+
+[[nodiscard]] inline bool isPondering() {
+    return std::atomic_ref<int32_t>(searchLimits.ponder).load(std::memory_order_relaxed) != 0;
+}
+
+struct SearchSignals {
+    std::atomic<bool> stopAtPonderhit{false};  // a finished ponder/infinite search waits for a stop
+    std::atomic<bool> onFirstRootMove{false};  // the root search is at its first move
+    std::atomic<bool> stopRequested{false};    // every search thread returns as soon as it sees it
+    std::atomic<bool> rootFailedLow{false};    // the current iteration failed low at the root
+
+    void clear() {
+        stopAtPonderhit.store(false, std::memory_order_relaxed);
+        onFirstRootMove.store(false, std::memory_order_relaxed);
+        stopRequested.store(false, std::memory_order_relaxed);
+        rootFailedLow.store(false, std::memory_order_relaxed);
+    }
+};
+
+inline SearchSignals searchSignals;
+
+// Wall-clock milliseconds (nowMs) of the start of the running or last search.
+inline std::atomic<int64_t> searchStartMs{0};
+
+}  // namespace varlok

@@ -1,0 +1,381 @@
+#include "search/thread.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "board/fen.h"
+#include "board/movegen.h"
+#include "interface/io.h"
+#include "interface/options.h"
+#include "search/search.h"
+#include "search/signals.h"
+#include "search/tables.h"
+#include "search/timeman.h"
+
+namespace varlok {
+
+namespace {
+
+// Ply frames of a thread joining a split point: the node's own frame with
+// the one before it and the two after it, then room for the rest of a line.
+constexpr int JoinFrameCount = 102;
+
+// The timer's wait when no search runs: as good as forever.
+constexpr int64_t NoPeriodWaitMs = 2147483647;
+
+[[nodiscard]] constexpr uint64_t bitOf(uint64_t index) { return uint64_t(1) << index; }
+
+}  // namespace
+
+// --- Thread ---------------------------------------------------------------
+
+Thread::Thread(uint64_t index) : materialRecords(std::make_unique<MaterialTable>()), index(index) {}
+
+Thread::~Thread() { stop(); }
+
+void Thread::start() {
+    if (!osThread.start([this] { work_loop(); })) {
+        std::cerr << "Failed to create thread number " << index << std::endl;
+        std::exit(1);
+    }
+}
+
+void Thread::stop() {
+    if (!osThread.running())
+        return;
+    exitRequested.store(true, std::memory_order_relaxed);
+    wake();
+    osThread.join();
+}
+
+void Thread::wake() {
+    lock.enter();
+    wakeEvent.set();
+    lock.leave();
+}
+
+bool Thread::cutoff_in_split_chain() const {
+    for (const SplitPoint* sp = currentSplitPoint.load(std::memory_order_relaxed); sp; sp = sp->parentSplitPoint)
+        if (sp->cutoff.load(std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
+void Thread::work_loop() {
+    // A master entering from split waits here for its own split point; it
+    // may meanwhile help threads that work for it there.
+    SplitPoint* const waitedFor =
+        splitPointCount.load(std::memory_order_relaxed) > 0 ? currentSplitPoint.load(std::memory_order_relaxed) : nullptr;
+    const auto finished = [waitedFor] {
+        return waitedFor && waitedFor->workerMask.load(std::memory_order_relaxed) == 0;
+    };
+
+    while (!finished()) {
+        // Sleep while idle; with sleepWhileIdle off an idle thread spins
+        // through the loop instead, to be recruited with the least delay.
+        while ((!searching.load(std::memory_order_relaxed) && threadPool.sleepWhileIdle.load(std::memory_order_relaxed))
+               || exitRequested.load(std::memory_order_relaxed)) {
+            if (exitRequested.load(std::memory_order_relaxed))
+                return;
+            lock.enter();
+            if (finished()) {
+                lock.leave();
+                break;
+            }
+            if (!searching.load(std::memory_order_relaxed) && !exitRequested.load(std::memory_order_relaxed)) {
+                lock.leave();
+                wakeEvent.wait();
+                lock.enter();
+            }
+            lock.leave();
+        }
+        if (!searching.load(std::memory_order_relaxed))
+            continue;
+
+        // Recruited: the recruiting master set currentSplitPoint under the
+        // pool lock.
+        threadPool.lock.enter();
+        SplitPoint* const sp = currentSplitPoint.load(std::memory_order_relaxed);
+        threadPool.lock.leave();
+
+        // Search on an own copy of the node whose state record is its own,
+        // so nothing this thread makes is shared.
+        Position pos = sp->position;
+        pos.initialState = *sp->position.st;
+        pos.st = &pos.initialState;
+        pos.nodeCount = 0;
+        pos.ownerThread = this;
+        pos.moveStackCount = 0;
+        splitPointJoins.fetch_add(1, std::memory_order_relaxed);
+        const std::string fen = toFen(pos);
+        const size_t fenLength = std::min(fen.size(), size_t(InitialFenSize - 1));
+        std::memcpy(pos._initialFen, fen.data(), fenLength);
+        pos._initialFen[fenLength] = '\0';
+
+        PlyFrame frames[JoinFrameCount] = {};
+        std::copy(sp->parentFrame - 1, sp->parentFrame + 3, frames);
+        frames[1].splitPoint = sp;
+
+        sp->lock.enter();
+        if (sp->workerPositions[index])
+            std::cout << "\n\nThread error! ap!=0\n";
+        sp->workerPositions[index] = &pos;
+
+        // Entered and left with the split point's lock held.
+        switch (sp->nodeKind) {
+        case ROOT_NODE:
+            search<SPLIT_ROOT_NODE>(pos, frames + 1, sp->alpha.load(std::memory_order_relaxed), sp->beta, sp->depth);
+            break;
+        case PV_NODE:
+            search<SPLIT_PV_NODE>(pos, frames + 1, sp->alpha.load(std::memory_order_relaxed), sp->beta, sp->depth);
+            break;
+        default:
+            search<SPLIT_NON_PV_NODE>(pos, frames + 1, sp->alpha.load(std::memory_order_relaxed), sp->beta,
+                                      sp->depth);
+            break;
+        }
+
+        searching.store(false, std::memory_order_relaxed);
+        sp->workerPositions[index] = nullptr;
+        const uint64_t remaining = sp->workerMask.fetch_and(~bitOf(index), std::memory_order_relaxed) & ~bitOf(index);
+        sp->nodes += pos.nodeCount;
+        // The last worker out wakes a sleeping master; the master's own lock
+        // is taken last.
+        if (threadPool.sleepWhileIdle.load(std::memory_order_relaxed) && this != sp->master && remaining == 0)
+            sp->master->wake();
+        sp->lock.leave();
+        // From here on sp belongs to its master alone.
+    }
+}
+
+// --- MainThread and TimerThread -------------------------------------------
+
+void MainThread::work_loop() {
+    while (true) {
+        lock.enter();
+        thinking.store(false, std::memory_order_relaxed);
+        while (!thinking.load(std::memory_order_relaxed) && !exitRequested.load(std::memory_order_relaxed)) {
+            threadPool.searchFinished.set();
+            lock.leave();
+            wakeEvent.wait();
+            lock.enter();
+        }
+        lock.leave();
+        if (exitRequested.load(std::memory_order_relaxed))
+            return;
+
+        searching.store(true, std::memory_order_relaxed);
+        if (moveChoice)
+            moveChoice();
+        searching.store(false, std::memory_order_relaxed);
+    }
+}
+
+void TimerThread::work_loop() {
+    while (!exitRequested.load(std::memory_order_relaxed)) {
+        lock.enter();
+        if (!exitRequested.load(std::memory_order_relaxed)) {
+            const int32_t period = periodMs.load(std::memory_order_relaxed);
+            lock.leave();
+            wakeEvent.waitFor(period ? period : NoPeriodWaitMs);
+            lock.enter();
+        }
+        lock.leave();
+        // Tested again under checkLock: a search start in between may have
+        // replaced what the check reads.
+        checkLock.enter();
+        if (periodMs.load(std::memory_order_relaxed) != 0)
+            check_time_limits();
+        checkLock.leave();
+    }
+}
+
+// --- ThreadPool -------------------------------------------------------------
+
+void ThreadPool::init() {
+    sleepWhileIdle.store(true, std::memory_order_relaxed);
+    timer = std::make_unique<TimerThread>(0);
+    timer->start();
+    threads.push_back(std::make_unique<MainThread>(0));
+    threads.back()->start();
+    read_thread_options();
+    // No search can run yet: the threads are made now.
+    resize(requestedThreads);
+}
+
+void ThreadPool::exit() {
+    timer.reset();
+    for (auto& thread : threads)
+        thread.reset();
+    threads.clear();
+}
+
+void ThreadPool::read_thread_options() {
+    maxThreadsPerSplitPoint = engineOptions["Max Threads per Split Point"];
+    minimumSplitDepth.store(2 * int32_t(engineOptions["Min Split Depth"]), std::memory_order_relaxed);
+    requestedThreads = std::clamp(int32_t(engineOptions["Threads"]), 1, MaxThreads);
+
+    // A running search must not lose a thread that works at a split point,
+    // and "setoption" must not wait for a search that only "stop" ends: the
+    // pool changes size at once when idle, else at the next search start.
+    // Only this (the command) thread starts searches, so an idle main
+    // thread stays idle here.
+    if (threads.empty() || main_thread().thinking.load(std::memory_order_relaxed))
+        resizePending = true;
+    else
+        resize(requestedThreads);
+}
+
+void ThreadPool::resize(int32_t count) {
+    resizePending = false;
+    // A time check of the search just ended may still walk the threads.
+    timer->checkLock.enter();
+    while (int32_t(threads.size()) < count) {
+        threads.push_back(std::make_unique<Thread>(threads.size()));
+        threads.back()->start();
+    }
+    while (int32_t(threads.size()) > count)
+        threads.pop_back();
+    timer->checkLock.leave();
+}
+
+bool ThreadPool::available_to(const Thread& thread, const Thread& master) const {
+    if (thread.searching.load(std::memory_order_relaxed))
+        return false;
+    const uint32_t count = thread.splitPointCount.load(std::memory_order_relaxed);
+    // A thread waiting at its own split point helps only those that work
+    // for it there.
+    return count == 0
+           || (thread.splitPoints[count - 1].workerMask.load(std::memory_order_relaxed) & bitOf(master.index));
+}
+
+bool ThreadPool::has_free_helper(const Thread& master) const {
+    return std::any_of(threads.begin(), threads.end(),
+                       [&](const std::unique_ptr<Thread>& t) { return available_to(*t, master); });
+}
+
+Value ThreadPool::split(Position& pos, PlyFrame* frame, Value alpha, Value beta, Value bestValue, Move* bestMove,
+                        Depth depth, Move threatMove, int32_t moveCount, MovePicker* picker, int32_t nodeKind) {
+    Thread& master = *pos.ownerThread;
+    const uint32_t count = master.splitPointCount.load(std::memory_order_relaxed);
+    if (count >= MaxSplitPointsPerThread)
+        return bestValue;
+
+    // Open the split point. Nobody else can see it before the pool lock is
+    // taken below.
+    SplitPoint& sp = master.splitPoints[count];
+    sp.parentSplitPoint = master.currentSplitPoint.load(std::memory_order_relaxed);
+    sp.master = &master;
+    sp.cutoff.store(false, std::memory_order_relaxed);
+    sp.workerMask.store(bitOf(master.index), std::memory_order_relaxed);
+    sp.depth = depth;
+    sp.bestMove = *bestMove;
+    sp.threatMove = threatMove;
+    sp.alpha.store(alpha, std::memory_order_relaxed);
+    sp.beta = beta;
+    sp.nodeKind = nodeKind;
+    sp.bestValue = bestValue;
+    sp.picker = picker;
+    sp.moveCount = moveCount;
+    copyPosition(sp.position, pos);
+    splitPointsOpened.fetch_add(1, std::memory_order_relaxed);
+    std::fill(std::begin(sp.workerPositions), std::end(sp.workerPositions), nullptr);
+    sp.parentFrame = frame;
+    sp.nodes = 0;
+    master.currentSplitPoint.store(&sp, std::memory_order_relaxed);
+
+    // Recruit free threads, up to maxThreadsPerSplitPoint with the master.
+    lock.enter();
+    sp.lock.enter();
+    int32_t atSplitPoint = 1;
+    for (const auto& thread : threads) {
+        if (atSplitPoint >= maxThreadsPerSplitPoint)
+            break;
+        if (!available_to(*thread, master))
+            continue;
+        sp.workerMask.fetch_or(bitOf(thread->index), std::memory_order_relaxed);
+        thread->currentSplitPoint.store(&sp, std::memory_order_relaxed);
+        thread->searching.store(true, std::memory_order_relaxed);
+        thread->wake();
+        ++atSplitPoint;
+    }
+    master.splitPointCount.store(count + 1, std::memory_order_relaxed);
+    sp.lock.leave();
+    lock.leave();
+
+    // The master searches here too and leaves when every worker has left.
+    if (atSplitPoint > 1)
+        master.Thread::work_loop();
+
+    // Close the split point.
+    lock.enter();
+    sp.lock.enter();
+    master.searching.store(true, std::memory_order_relaxed);
+    master.splitPointCount.store(count, std::memory_order_relaxed);
+    master.currentSplitPoint.store(sp.parentSplitPoint, std::memory_order_relaxed);
+    pos.nodeCount += sp.nodes;
+    *bestMove = sp.bestMove;
+    const Value result = sp.bestValue;
+    sp.lock.leave();
+    lock.leave();
+    return result;
+}
+
+void ThreadPool::wait_search_done() {
+    if (threads.empty())
+        return;
+    MainThread& main = main_thread();
+    main.lock.enter();
+    while (main.thinking.load(std::memory_order_relaxed)) {
+        main.lock.leave();
+        searchFinished.wait();
+        main.lock.enter();
+    }
+    main.lock.leave();
+}
+
+void ThreadPool::start_search(const Position& pos, const SearchLimits& limits, const std::vector<Move>& searchMoves,
+                              const StateQueueOwner& states) {
+    wait_search_done();
+    if (resizePending)
+        resize(requestedThreads);
+
+    // A time check of the search before may still be running: it must
+    // neither read the new search's figures half-written nor stop it.
+    timer->checkLock.enter();
+    searchStartMs.store(nowMs(), std::memory_order_relaxed);
+    searchSignals.clear();
+
+    MainThread& main = main_thread();
+    copyPosition(rootPosition, pos);
+    rootPosition.initialState = *pos.st;
+    rootPosition.st = &rootPosition.initialState;
+    rootPosition.nodeCount = 0;
+    // The main thread searches this position with its own tables.
+    rootPosition.ownerThread = &main;
+
+    searchLimits = limits;
+    timer->checkLock.leave();
+
+    // The position links into the caller's records; with no new queue it
+    // still links into the one the search holds.
+    if (states)
+        searchStates = states;
+
+    rootLines.clear();
+    const LegalMoveList legal(pos);
+    for (const ScoredMove* m = legal.moves; m != legal.last; ++m)
+        if (searchMoves.empty() || std::find(searchMoves.begin(), searchMoves.end(), m->move) != searchMoves.end())
+            rootLines.emplace_back(m->move);
+
+    main.lock.enter();
+    main.thinking.store(true, std::memory_order_relaxed);
+    main.wakeEvent.set();
+    main.lock.leave();
+}
+
+void onThreadOptions(const Option&) { threadPool.read_thread_options(); }
+
+}  // namespace varlok

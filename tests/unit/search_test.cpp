@@ -1,0 +1,426 @@
+#include "search/search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/bitboard.h"
+#include "board/gameend.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/values.h"
+#include "eval/evaluate.h"
+#include "eval/material.h"
+#include "eval/weights.h"
+#include "game_setup.h"
+#include "rule_settings_guard.h"
+#include "interface/options.h"
+#include "search/signals.h"
+#include "search/thread.h"
+#include "search/tables.h"
+#include "search/tt.h"
+
+namespace varlok {
+namespace {
+
+constexpr int FrameCount = 104;
+
+// Iterative deepening in its simplest form over the prepared rootLines: one
+// line, full window, the root lines sorted after each iteration.
+Value iterate(Position& pos, std::vector<PlyFrame>& frames, int plies) {
+    rootColor = pos.sideToMove;
+    for (Color c : {WHITE, BLACK})
+        rootPieceMaterial[c] = pos.st->npm[c];
+    rootSwordBalance = (pos.Piececount[WHITE][Sword] - pos.Piececount[BLACK][Sword]) * SwordValueMg;
+    lineCount = 1;
+    currentLineIndex = 0;
+    Value v = -InfiniteValue;
+    for (int d = 1; d <= plies; ++d) {
+        v = search<ROOT_NODE>(pos, frames.data() + 1, -InfiniteValue, InfiniteValue, d * OnePly);
+        sort_root_lines(0, uint32_t(rootLines.size()));
+    }
+    return v;
+}
+
+// One search thread's view without the thread pool: the position has no
+// owner thread, so nothing is ever split and the search runs alone.
+class SearchTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        initBitboards();
+        initKeysAndTables();
+        init_search_tables();
+    }
+
+    void SetUp() override {
+        guard = std::make_unique<testing::RuleSettingsGuard>();
+        evalInit(100, 100, 100);
+        mainTable.resize_mb(4);
+        currentTable = &mainTable;
+        drawScore[WHITE] = -1234;
+        drawScore[BLACK] = 1234;
+        freshSearch();
+    }
+
+    void TearDown() override {
+        rootColor = WHITE;
+        rootSwordBalance = 0;
+        rootPieceMaterial[WHITE] = rootPieceMaterial[BLACK] = 0;
+        rootLines.clear();
+        currentLineIndex = 0;
+        mainTable.resize_mb(0);
+        guard.reset();
+    }
+
+    // What a search start resets: the table, history and gain, the signals
+    // and the frames.
+    void freshSearch() {
+        mainTable.clear();
+        historyTable.clear();
+        gainTable.clear();
+        searchSignals.clear();
+        bestLineChanges = 0;
+        frames.assign(FrameCount, PlyFrame{});
+        frames[0].currentMove = NullMove;
+        frames[0].ply = 0;
+    }
+
+    void setUp(int type, const std::string& fen) {
+        ASSERT_TRUE(testing::setUpGame(pos, type, fen)) << fen;
+        resetMoveLog(pos);
+        pos.nodeCount = 0;
+    }
+
+    Value searchTo(int plies) {
+        rootLines.clear();
+        const LegalMoveList legal(pos);
+        for (const ScoredMove* m = legal.moves; m != legal.last; ++m)
+            rootLines.emplace_back(m->move);
+        return iterate(pos, frames, plies);
+    }
+
+    // Some legal move leaves the opponent without a legal move, in check.
+    [[nodiscard]] bool matesInOne(Position& p) {
+        const LegalMoveList moves(p);
+        for (const ScoredMove& m : moves) {
+            PositionState st;
+            do_move(p, m.move, st);
+            const bool mated = LegalMoveList(p).size() == 0 && p.st->checkers != 0;
+            undo_move(p, m.move);
+            if (mated)
+                return true;
+        }
+        return false;
+    }
+
+    [[nodiscard]] bool isLegal(Move m) {
+        return LegalMoveList(pos).contains(m);
+    }
+
+    std::unique_ptr<testing::RuleSettingsGuard> guard;
+    Position pos{};
+    std::vector<PlyFrame> frames;
+};
+
+TEST_F(SearchTest, FindsMatesWithTheirDistance) {
+    struct Case {
+        const char* fen;
+        int plies;
+        Value expected;
+    };
+    // Positions from random games of the "magician" type in which the side to
+    // move mates in one (value 30000 - 2) or in two moves (30000 - 4).
+    const Case cases[] = {
+        {"8/2wa1K2/w2m4/7W/f7/aA1w2kW/5W2/6S1 w 2 1", 2, MateValue - 2},
+        {"wa5a/1fs1m2k/3W2F1/aa4AK/4A3/ww2M1N1/5W2/4W3 w 9 1", 2, MateValue - 2},
+        {"1w1a1a2/w1s2a2/3w1w2/8/2a5/a1A1S3/3fW3/2k1A1K1 w 2 1", 4, MateValue - 4},
+        {"1s6/8/w5a1/3A4/1w1S2w1/a4WW1/3A1F2/1j3AN1 w 2 1", 4, MateValue - 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        freshSearch();
+        setUp(1, c.fen);
+        EXPECT_EQ(searchTo(c.plies), c.expected);
+        const Move best = rootLines[0].line[0];
+        ASSERT_TRUE(isLegal(best));
+
+        // The best move mates as fast as the score says: after a mate in one
+        // the opponent has no reply and stands in check; a mate in two
+        // still leaves replies.
+        PositionState st;
+        do_move(pos, best, st);
+        const LegalMoveList replies(pos);
+        if (c.expected == MateValue - 2) {
+            EXPECT_EQ(replies.last, replies.moves) << moveText(best);
+            EXPECT_NE(pos.st->checkers, 0u);
+        } else {
+            EXPECT_NE(replies.last, replies.moves) << moveText(best);
+            for (const ScoredMove& reply : replies) {
+                PositionState st2;
+                do_move(pos, reply.move, st2);
+                EXPECT_TRUE(matesInOne(pos)) << moveText(best) << " " << moveText(reply.move);
+                undo_move(pos, reply.move);
+            }
+        }
+        undo_move(pos, best);
+    }
+}
+
+TEST_F(SearchTest, MatedNodeScoresItsPly) {
+    // After the mating move the side to move has no legal move and is in
+    // check: a node at ply 2 scores 2 - 30000 whatever the window.
+    setUp(1, "8/2wa1K2/w2m4/7W/f7/aA1w2kW/5W2/6S1 w 2 1");
+    std::string text = "b3a4";
+    const Move mate = findLegalMove(pos, text);
+    ASSERT_NE(mate, NoMove);
+    PositionState st;
+    do_move(pos, mate, st);
+    frames[0].ply = 1;  // the node sits one ply below the root
+    EXPECT_EQ(search<PV_NODE>(pos, frames.data() + 1, -InfiniteValue, InfiniteValue, 4), 2 - MateValue);
+    EXPECT_EQ(search<NON_PV_NODE>(pos, frames.data() + 1, -100, -99, 4), 2 - MateValue);
+    undo_move(pos, mate);
+}
+
+TEST_F(SearchTest, RepetitionIsADrawForTheSideToMove) {
+    setUp(1, GameTypeTable[1].setups[0].fen);
+    // Find a White move and a Black move that can both be taken back.
+    std::deque<PositionState> states;
+    const auto legalMove = [&](Square from, Square to) {
+        const LegalMoveList legal(pos);
+        for (const ScoredMove* m = legal.moves; m != legal.last; ++m)
+            if (fromSquare(m->move) == from && toSquare(m->move) == to && moveType(m->move) == NORMAL)
+                return m->move;
+        return NoMove;
+    };
+    Move line[4] = {};
+    const LegalMoveList whiteMoves(pos);
+    for (const ScoredMove* w = whiteMoves.moves; w != whiteMoves.last && !line[3]; ++w) {
+        if (moveType(w->move) != NORMAL || pos.boardPieces[toSquare(w->move)] != NoPiece)
+            continue;
+        PositionState s1;
+        do_move(pos, w->move, s1);
+        const LegalMoveList blackMoves(pos);
+        for (const ScoredMove* b = blackMoves.moves; b != blackMoves.last && !line[3]; ++b) {
+            if (moveType(b->move) != NORMAL || pos.boardPieces[toSquare(b->move)] != NoPiece)
+                continue;
+            PositionState s2;
+            do_move(pos, b->move, s2);
+            const Move wBack = legalMove(toSquare(w->move), fromSquare(w->move));
+            if (wBack) {
+                PositionState s3;
+                do_move(pos, wBack, s3);
+                const Move bBack = legalMove(toSquare(b->move), fromSquare(b->move));
+                if (bBack) {
+                    line[0] = w->move;
+                    line[1] = b->move;
+                    line[2] = wBack;
+                    line[3] = bBack;
+                }
+                undo_move(pos, wBack);
+            }
+            undo_move(pos, b->move);
+        }
+        undo_move(pos, w->move);
+    }
+    ASSERT_NE(line[3], NoMove);
+
+    const Value before = search<NON_PV_NODE>(pos, frames.data() + 1, -1, 0, 4);
+    EXPECT_NE(before, drawScore[WHITE]);
+    for (Move m : line) {
+        states.emplace_back();
+        do_move(pos, m, states.back());
+    }
+    ASSERT_TRUE(isSearchDraw(pos));
+    // A null-window node counts the first repetition as a draw, valued for
+    // the side to move; a full-window node needs the game's own rule.
+    EXPECT_EQ(search<NON_PV_NODE>(pos, frames.data() + 1, -1, 0, 4), drawScore[WHITE]);
+    EXPECT_FALSE(isGameDraw(pos));
+    EXPECT_NE(search<PV_NODE>(pos, frames.data() + 1, -InfiniteValue, InfiniteValue, 4), drawScore[WHITE]);
+}
+
+TEST_F(SearchTest, LinesEndAtPly101AndOnAStop) {
+    setUp(1, GameTypeTable[1].setups[0].fen);
+    PlyFrame* const node = frames.data() + 1;
+    frames[0].ply = 100;  // the node is at ply 101
+    EXPECT_EQ(search<PV_NODE>(pos, node, -InfiniteValue, InfiniteValue, 6), drawScore[WHITE]);
+    EXPECT_EQ(search<NON_PV_NODE>(pos, node, 0, 1, 6), drawScore[WHITE]);
+    EXPECT_EQ((quiescence_search<true, false>(pos, node, -InfiniteValue, InfiniteValue, 0)), drawScore[WHITE]);
+    frames[0].ply = 50;  // well inside the line: a real search
+    EXPECT_NE(search<PV_NODE>(pos, node, -InfiniteValue, InfiniteValue, 2), drawScore[WHITE]);
+
+    searchSignals.stopRequested = true;
+    EXPECT_EQ(search<PV_NODE>(pos, node, -InfiniteValue, InfiniteValue, 6), drawScore[WHITE]);
+    EXPECT_EQ(search<NON_PV_NODE>(pos, node, 0, 1, 6), drawScore[WHITE]);
+}
+
+TEST_F(SearchTest, QuiescenceTakesAHangingPiece) {
+    // White's f1 piece takes an undefended piece on e2 (exchange value 1600).
+    setUp(1, "w1h5/w1fw2A1/2na2a1/a7/2s5/5N2/3AwSF1/5W1W w 0 1");
+    ASSERT_EQ(pos.st->checkers, 0u);
+    MaterialTable& table = materialTableOf(pos);
+    Value margin = 0;
+    const Value staticEval = evaluate(pos, table, margin);
+
+    for (bool pv : {true, false}) {
+        SCOPED_TRACE(pv ? "PV" : "non-PV");
+        freshSearch();
+        const Value v = pv ? quiescence_search<true, false>(pos, frames.data() + 1, -InfiniteValue, InfiniteValue, 0)
+                           : quiescence_search<false, false>(pos, frames.data() + 1, staticEval + 800,
+                                                             staticEval + 801, 0);
+        EXPECT_GT(v, staticEval + 800);
+        EXPECT_EQ(frames[1].staticEval, staticEval);
+    }
+
+    // With a window below the static evaluation the node stands pat at once.
+    freshSearch();
+    const Value standPat =
+        quiescence_search<false, false>(pos, frames.data() + 1, staticEval - 11, staticEval - 10, 0);
+    EXPECT_EQ(standPat, staticEval);
+    // ... and records that as a lower bound of no depth.
+    const TableEntry* tte = mainTable.probe(pos.st->key);
+    ASSERT_NE(tte, nullptr);
+    EXPECT_EQ(tte->bound(), BoundLower);
+    EXPECT_EQ(tte->depth(), NoDepth);
+    EXPECT_EQ(tte->value(), staticEval);
+}
+
+TEST_F(SearchTest, StartPositionsGiveALegalMoveDeterministically) {
+    struct Start {
+        int type;
+        int setup;
+    };
+    const Start starts[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {4, 0}};
+    for (const Start& s : starts) {
+        SCOPED_TRACE(GameTypeTable[s.type].name);
+        uint64_t nodes[2] = {};
+        Move best[2] = {};
+        Value value[2] = {};
+        for (int run = 0; run < 2; ++run) {
+            freshSearch();
+            setUp(s.type, GameTypeTable[s.type].setups[s.setup].fen);
+            const std::string before = toFen(pos);
+            value[run] = searchTo(8);
+            nodes[run] = pos.nodeCount;
+            best[run] = rootLines[0].line[0];
+            EXPECT_TRUE(isLegal(best[run])) << moveText(best[run]);
+            EXPECT_EQ(toFen(pos), before);  // every move made was taken back
+            EXPECT_EQ(pos.moveStackCount, 0u);
+            EXPECT_LT(std::abs(value[run]), MateInMaxPlyValue);
+        }
+        EXPECT_GT(nodes[0], 1000u);
+        EXPECT_EQ(nodes[0], nodes[1]);
+        EXPECT_EQ(best[0], best[1]);
+        EXPECT_EQ(value[0], value[1]);
+    }
+}
+
+TEST_F(SearchTest, TableKeepsMateScoresRelativeToTheNode) {
+    // A mate found at ply 5 is stored as 30000 from the node's view and
+    // read back at ply 3 as a mate two plies nearer.
+    EXPECT_EQ(valueToTable(MateValue - 5, 3), MateValue - 2);
+    EXPECT_EQ(valueFromTable(valueToTable(MateValue - 5, 3), 1), MateValue - 3);
+    EXPECT_EQ(valueToTable(4 - MateValue, 2), 2 - MateValue);
+    EXPECT_EQ(valueFromTable(2 - MateValue, 6), 8 - MateValue);
+    EXPECT_EQ(valueToTable(1500, 7), 1500);
+    EXPECT_EQ(valueFromTable(NoneValue, 7), NoneValue);
+}
+
+TEST_F(SearchTest, SortRootLinesIsStableByDescendingScore) {
+    rootLines.clear();
+    const int scores[] = {5, 9, 5, -3, 9, 7};
+    for (int i = 0; i < 6; ++i) {
+        rootLines.emplace_back(Move(100 + i));
+        rootLines.back().score = scores[i];
+    }
+    sort_root_lines(1, 6);  // the first line stays where it is
+    std::vector<Move> order;
+    for (const RootLine& rl : rootLines)
+        order.push_back(rl.line[0]);
+    const std::vector<Move> expected{100, 101, 104, 105, 102, 103};
+    EXPECT_EQ(order, expected);
+}
+
+// The same search on the thread pool: the main thread searches
+// rootPosition and free threads join at split points from depth 4 on.
+struct PoolSearchResult {
+    int plies = 0;
+    Value value = -InfiniteValue;
+    Move best = NoMove;
+    std::string rootFenAfter;
+};
+PoolSearchResult poolResult;
+
+void poolMoveChoice() {
+    std::vector<PlyFrame> frames(FrameCount, PlyFrame{});
+    frames[0].currentMove = NullMove;
+    resetMoveLog(rootPosition);
+    for (const auto& thread : threadPool.threads)
+        thread->deepestPly = 0;
+    poolResult.value = iterate(rootPosition, frames, poolResult.plies);
+    poolResult.best = rootLines.empty() ? NoMove : rootLines[0].line[0];
+    poolResult.rootFenAfter = toFen(rootPosition);
+}
+
+class SearchPoolTest : public SearchTest {
+protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        engineOptions.clear();
+        OptionHandlers handlers;
+        handlers.threadOptions = onThreadOptions;
+        initOptions(handlers);
+        engineOptions["Threads"] = "4";
+        engineOptions["Min Split Depth"] = "4";
+        threadPool.init();
+        moveChoice = poolMoveChoice;
+    }
+
+    void TearDown() override {
+        threadPool.wait_search_done();
+        threadPool.exit();
+        moveChoice = nullptr;
+        searchStates.reset();
+        SearchTest::TearDown();
+    }
+
+    void searchOnPool(int plies) {
+        freshSearch();
+        poolResult = PoolSearchResult{};
+        poolResult.plies = plies;
+        threadPool.start_search(pos, SearchLimits{}, {}, nullptr);
+        threadPool.wait_search_done();
+    }
+};
+
+TEST_F(SearchPoolTest, SplitSearchFindsTheSameMateAndALegalMove) {
+    setUp(1, "1w1a1a2/w1s2a2/3w1w2/8/2a5/a1A1S3/3fW3/2k1A1K1 w 2 1");
+    searchOnPool(4);
+    EXPECT_EQ(poolResult.value, MateValue - 4);
+    EXPECT_TRUE(isLegal(poolResult.best));
+
+    for (int type : {1, 3}) {
+        SCOPED_TRACE(GameTypeTable[type].name);
+        setUp(type, GameTypeTable[type].setups[0].fen);
+        searchOnPool(7);
+        EXPECT_TRUE(isLegal(poolResult.best)) << moveText(poolResult.best);
+        EXPECT_LT(std::abs(poolResult.value), MateInMaxPlyValue);
+        EXPECT_EQ(poolResult.rootFenAfter, toFen(pos));
+        // Helpers worked at split points: they evaluated with their own
+        // material tables.
+        int helpersThatEvaluated = 0;
+        for (size_t i = 1; i < threadPool.threads.size(); ++i) {
+            const MaterialTable& table = threadPool.threads[i]->materialTable();
+            helpersThatEvaluated += std::any_of(std::begin(table.records), std::end(table.records),
+                                                [](const MaterialRecord& r) { return r.key != 0; });
+        }
+        EXPECT_GT(helpersThatEvaluated, 0);
+    }
+}
+
+}  // namespace
+}  // namespace varlok
