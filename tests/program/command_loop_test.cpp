@@ -18,10 +18,7 @@ std::string idLine() {
 std::string answers(const RunResult& r) {
     const std::string head = idLine();
     EXPECT_EQ(r.out.substr(0, head.size()), head);
-    const std::string greeting = "Type ? for help\n";
-    const size_t end = r.out.find(greeting);
-    EXPECT_NE(end, std::string::npos) << r.out;
-    return end == std::string::npos ? r.out : r.out.substr(end + greeting.size());
+    return afterGreeting(r.out);
 }
 
 const char* const UciAnswer =

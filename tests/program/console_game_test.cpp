@@ -15,7 +15,6 @@ using namespace varlok::testing;
 
 namespace {
 
-const std::string Greeting = "Type ? for help\n";
 const std::string StartText = "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1";
 
 // Each board drawing (from its first grid line to the file letters) becomes
@@ -34,11 +33,7 @@ std::string foldBoards(std::string text) {
 }
 
 // The answers after the greeting, boards folded.
-std::string answersOf(const RunResult& r) {
-    const size_t end = r.out.find(Greeting);
-    EXPECT_NE(end, std::string::npos) << r.out;
-    return foldBoards(end == std::string::npos ? r.out : r.out.substr(end + Greeting.size()));
-}
+std::string answersOf(const RunResult& r) { return foldBoards(afterGreeting(r.out)); }
 
 std::string run(const std::string& input) { return answersOf(runEngine(input)); }
 
@@ -211,7 +206,7 @@ TEST(ConsoleGame, SetUpPosition) {
                                        {"d2", " A "}, {"e2", " M "}, {"f2", " S "}, {"g2", " K "}, {"h2", " W "},
                                        {"d1", " A "}, {"e1", " W "}, {"f1", " W "}, {"g1", " F "}, {"h1", " W "}});
     const RunResult r = runEngine("sp\nsp 8/8/8/8/k7/8/S7/K7 w 0 1\nsp 9/zz w\n");
-    const std::string out = r.out.substr(r.out.find(Greeting) + Greeting.size());
+    const std::string out = afterGreeting(r.out);
     const std::string small = drawing({{"a4", " k "}, {"a2", " S "}, {"a1", " K "}});
     EXPECT_EQ(out, "?No fen string entered\n" + small + "WHITE to move\n\n" +
                        "Too many squares specified on rank 8, max is 8 squares per row\n" + start +
@@ -223,7 +218,7 @@ TEST(ConsoleGame, SetUpPosition) {
 // from the record.
 TEST(ConsoleGame, Flip) {
     const RunResult r = runEngine("sp 8/8/8/8/k7/8/S7/K7 w 0 1\nflip\nleg\nflipb\nd\n");
-    const std::string out = r.out.substr(r.out.find(Greeting) + Greeting.size());
+    const std::string out = afterGreeting(r.out);
     const std::string original = drawing({{"a4", " k "}, {"a2", " S "}, {"a1", " K "}});
     const std::string mirrored = drawing({{"a5", " K "}, {"a7", " s "}, {"a8", " k "}});
     const std::string set = original + "WHITE to move\n\n";

@@ -12,15 +12,9 @@ using namespace varlok::testing;
 
 namespace {
 
-// Everything after the loop's greeting (the start board and "Type ? for help").
-std::string answers(const RunResult& r) {
-    const std::string greeting = "Type ? for help\n";
-    const size_t end = r.out.find(greeting);
-    EXPECT_NE(end, std::string::npos) << r.out;
-    return end == std::string::npos ? r.out : r.out.substr(end + greeting.size());
-}
+std::string answers(const RunResult& r) { return afterGreeting(r.out); }
 
-std::string run(const std::string& input) { return answers(runEngine(input)); }
+std::string run(const std::string& input) { return engineAnswers(input); }
 
 std::string rulesListing(const char* onOff9) {
     auto on = [&](int i) { return std::string(onOff9[i] == '1' ? "ON" : "OFF"); };

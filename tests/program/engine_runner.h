@@ -8,6 +8,8 @@
 // the CRs are stripped so one expected text serves all builds.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -33,6 +35,18 @@ RunResult runProgram(const std::string& command, const std::string& input,
 inline RunResult runEngine(const std::string& input, const std::vector<std::string>& args = {}) {
     return runProgram(programCommand(), input, args);
 }
+
+// The engine's answers: everything after its greeting (the start board and
+// "Type ? for help"); a missing greeting fails the test.
+inline std::string afterGreeting(const std::string& out) {
+    const std::string greeting = "Type ? for help\n";
+    const size_t end = out.find(greeting);
+    EXPECT_NE(end, std::string::npos) << out;
+    return end == std::string::npos ? out : out.substr(end + greeting.size());
+}
+
+// Runs the engine with the input and returns its answers.
+inline std::string engineAnswers(const std::string& input) { return afterGreeting(runEngine(input).out); }
 
 // A new empty folder for a run.
 std::string makeWorkDir();

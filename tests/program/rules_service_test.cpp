@@ -14,15 +14,6 @@ RunResult runRules(const std::string& input, const std::vector<std::string>& arg
     return runProgram(programCommand("VARLOK_RULES"), input, args);
 }
 
-// The engine's answers to the same input, after its greeting.
-std::string engineAnswers(const std::string& input) {
-    const std::string out = runEngine(input).out;
-    const std::string greeting = "Type ? for help\n";
-    const size_t end = out.find(greeting);
-    EXPECT_NE(end, std::string::npos) << out;
-    return end == std::string::npos ? out : out.substr(end + greeting.size());
-}
-
 const char* const RescueZarnText = "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1";
 
 }  // namespace

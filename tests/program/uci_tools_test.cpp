@@ -15,15 +15,7 @@ using namespace varlok::testing;
 
 namespace {
 
-// Everything after the loop's greeting (the start board and "Type ? for help").
-std::string answers(const RunResult& r) {
-    const std::string greeting = "Type ? for help\n";
-    const size_t end = r.out.find(greeting);
-    EXPECT_NE(end, std::string::npos) << r.out;
-    return end == std::string::npos ? r.out : r.out.substr(end + greeting.size());
-}
-
-std::string run(const std::string& input) { return answers(runEngine(input)); }
+std::string run(const std::string& input) { return engineAnswers(input); }
 
 // One answer line of "checklegalitymatedraw".
 struct Answer {
