@@ -228,6 +228,30 @@ inline ScoredMove* emitRest(const Position& pos, ScoredMove* list, const ScoredM
     return emitNormal<R>(pos, list, limit, T, from);
 }
 
+// The promotions of a piece that promotes on the base squares and by
+// capture: they leave T, so the rest are emitted as plain steps. A
+// Sword-moving piece promotes by capturing an Archer (or a mount under
+// "swordsCaptureMounts"), the others by capturing a mount.
+template <GenType G, Siege R>
+inline ScoredMove* emitPromotionTargets(const Position& pos, const Sets& s, ScoredMove* list, const ScoredMove* limit,
+                                        Square from, Bitboard& T, bool swordMover) {
+    const Bitboard base = s.basePromotion & T;
+    T ^= base;
+    if constexpr (G != GenType::Quiets)
+        list = emitPromotions<R>(pos, list, limit, base, from);
+    if (capturePromotions) {
+        const Bitboard* bt = pos.byType;
+        const Bitboard victims =
+            swordMover ? (bt[Archer] | (swordsCaptureMounts ? bt[Warrior] | bt[Bondsman] | bt[Zarn] : 0))
+                       : s.enemyMounts;
+        const Bitboard promo = T & s.enemy & victims;
+        T ^= promo;
+        if constexpr (G != GenType::Quiets)
+            list = emitPromotions<R>(pos, list, limit, promo, from);
+    }
+    return list;
+}
+
 // Sword, Assassin, Archer, Warrior and Bondsman: steps onto non-own squares,
 // with the promotions the first three may make.
 template <GenType G, Siege R, PieceType Pt>
@@ -237,22 +261,8 @@ inline ScoredMove* generateStepper(const Position& pos, const Sets& s, ScoredMov
     if constexpr (Pt == Sword)
         T &= ~s.swordBarred;
 
-    if constexpr (Pt == Sword || Pt == Assassin || Pt == Archer) {
-        const Bitboard base = s.basePromotion & T;
-        T ^= base;
-        if constexpr (G != GenType::Quiets)
-            list = emitPromotions<R>(pos, list, limit, base, from);
-        if (capturePromotions) {
-            const Bitboard* bt = pos.byType;
-            const Bitboard victims =
-                Pt == Sword ? (bt[Archer] | (swordsCaptureMounts ? bt[Warrior] | bt[Bondsman] | bt[Zarn] : 0))
-                            : s.enemyMounts;
-            const Bitboard promo = T & s.enemy & victims;
-            T ^= promo;
-            if constexpr (G != GenType::Quiets)
-                list = emitPromotions<R>(pos, list, limit, promo, from);
-        }
-    }
+    if constexpr (Pt == Sword || Pt == Assassin || Pt == Archer)
+        list = emitPromotionTargets<G, R>(pos, s, list, limit, from, T, Pt == Sword);
 
     Bitboard C = s.enemy;
     if constexpr (R != Siege::None) {
@@ -331,20 +341,7 @@ inline ScoredMove* generateLeader(const Position& pos, const Sets& s, ScoredMove
                 list = emitExchanges<R>(pos, list, limit, s.own & partners & StepTargets[RowNeighbours][from], from);
             }
         }
-        const Bitboard base = s.basePromotion & T;
-        T ^= base;
-        if constexpr (G != GenType::Quiets)
-            list = emitPromotions<R>(pos, list, limit, base, from);
-        if (capturePromotions) {
-            const Bitboard* bt = pos.byType;
-            const Bitboard victims =
-                lt == Zarn_sword ? (bt[Archer] | (swordsCaptureMounts ? bt[Warrior] | bt[Bondsman] | bt[Zarn] : 0))
-                                 : s.enemyMounts;
-            const Bitboard promo = T & s.enemy & victims;
-            T ^= promo;
-            if constexpr (G != GenType::Quiets)
-                list = emitPromotions<R>(pos, list, limit, promo, from);
-        }
+        list = emitPromotionTargets<G, R>(pos, s, list, limit, from, T, lt == Zarn_sword);
     }
 
     Bitboard C = s.enemy;
