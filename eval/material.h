@@ -14,6 +14,9 @@
 // strong, Black strong) are constant objects that live for the process.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
+
 #include <cstdint>
 
 #include "board/phase.h"
@@ -54,6 +57,9 @@ constexpr int MaterialTableSize = 8192;
 
 struct alignas(64) MaterialTable {
     MaterialRecord records[MaterialTableSize];
+
+    // Forgets every record: their values depend on the rule settings.
+    void clear() { std::fill(std::begin(records), std::end(records), MaterialRecord{}); }
 };
 
 // Lone-leader tables.

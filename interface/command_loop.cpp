@@ -1,6 +1,7 @@
 #include "interface/command_loop.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <iostream>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "interface/console_game.h"
 #include "interface/console_settings.h"
 #include "interface/debug_commands.h"
+#include "interface/bench.h"
 #include "interface/engine_commands.h"
 #include "interface/game_files.h"
 #include "interface/game_record.h"
@@ -22,12 +24,20 @@
 #include "interface/options.h"
 #include "interface/settings.h"
 #include "interface/position_command.h"
+#include "interface/search_commands.h"
 #include "interface/tool_commands.h"
 #include "interface/uci.h"
 
 namespace varlok {
 
 namespace {
+
+// The commands served while a search runs read the console game that the
+// end of the search writes.
+bool servedDuringSearch(const std::string& word, std::istream& words, Position& pos) {
+    std::lock_guard<std::mutex> guard(consoleStateLock);
+    return serveSharedCommand(word, words, pos);
+}
 
 // In computer-against-computer play each side searches with its own table,
 // so neither profits from what the other side's searches stored.
@@ -84,12 +94,15 @@ void commandLoop(const std::string& commandText) {
         word.clear();
         words >> word;
 
+        // What waited for the end of the last search comes first.
+        runDeferredActions();
+
         // Served at any time, also while a search runs.
         if (word == "quit" || word == "stop" || word == "ponderhit") {
+            stopCommand(word);
         } else if (word == "ucinewgame") {
-            currentTable->clear();
-            ucinewgameCommand(words);
-        } else if (serveSharedCommand(word, words, pos)) {
+            engineUcinewgameCommand(words);
+        } else if (servedDuringSearch(word, words, pos)) {
         } else if (searchBusy) {
             std::cout << colorName(pos.sideToMove) << " is still making a move...please wait (type q to quit search)\n";
             if (word == "q")
@@ -104,8 +117,13 @@ void commandLoop(const std::string& commandText) {
             computerOnComputerCommand(words);
         } else if (word == "mtb") {
             blackMoveTimeCommand(words);
+        } else if (word == "go") {
+            uciGoCommand(pos, words);
         } else if (word == "g") {
-            consoleGoCommand(pos, words, useSideTable);
+            consoleGoCommand(pos, words, useSideTable, startConsoleSearch);
+        } else if (word == "bench") {
+            benchCommand(pos, words);
+        } else if (word == "perft" && perftCommand(pos, words)) {
         } else if (word == "new") {
             newGameCommand(pos, words);
         } else if (word == "rules") {
@@ -158,6 +176,7 @@ void commandLoop(const std::string& commandText) {
         }
     } while (word != "quit" && commandText.empty());
     threadPool.wait_search_done();
+    runDeferredActions();
     std::cout.flush();
 }
 

@@ -154,14 +154,8 @@ bool setConsoleGoLimits(Color us, std::istream& words, SearchLimits& limits) {
     return true;
 }
 
-// Until the search exists the console search is not started; the limits
-// are ready in goLimits for it.
-void startConsoleSearch(Position& pos, std::istream& words) {
-    (void)pos;
-    (void)words;
-}
-
-void consoleGoCommand(Position& pos, std::istream& words, SearchTableSelector selectTable) {
+void consoleGoCommand(Position& pos, std::istream& words, SearchTableSelector selectTable,
+                      ConsoleSearchStarter startSearch) {
     rebuild(pos, false);
     if (reportGameOver(pos))
         return;
@@ -176,7 +170,8 @@ void consoleGoCommand(Position& pos, std::istream& words, SearchTableSelector se
         selectTable(us);
     if (msgLevel == 0)
         std::cout << "thinking...\n";
-    startConsoleSearch(pos, words);
+    if (startSearch)
+        startSearch(pos, words);
     redoCount = 0;
 }
 

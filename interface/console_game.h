@@ -34,17 +34,18 @@ void onSearchFinished();
 // untouched, when that word is not in 1..180.
 bool setConsoleGoLimits(Color us, std::istream& words, SearchLimits& limits);
 
-// Starts the console search on pos with goLimits; the remaining words are
-// further limit words of the "go" grammar.
-void startConsoleSearch(Position& pos, std::istream& words);
-
 // Makes the transposition table of the side to move current in
 // computer-against-computer play; the engine passes it, tests may not.
 using SearchTableSelector = void (*)(Color sideToMove);
 
+// Starts the console search on pos with goLimits; the remaining words are
+// further limit words of the "go" grammar. The engine passes it.
+using ConsoleSearchStarter = void (*)(Position& pos, std::istream& words);
+
 // The command handlers, each with the words after its command word.
 void moveCommand(Position& pos, std::istream& words);  // "m", "move"
-void consoleGoCommand(Position& pos, std::istream& words, SearchTableSelector selectTable);  // "g"
+void consoleGoCommand(Position& pos, std::istream& words, SearchTableSelector selectTable,
+                      ConsoleSearchStarter startSearch);  // "g"
 void undoCommand(Position& pos);                       // "undo", "u"
 void redoCommand(Position& pos);                       // "redo", "r"
 void startCommand(Position& pos, std::istream& words); // "start"

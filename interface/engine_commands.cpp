@@ -10,6 +10,8 @@
 #include "interface/game_record.h"
 #include "interface/io.h"
 #include "interface/position_command.h"
+#include "interface/search_commands.h"
+#include "search/search.h"
 #include "search/thread.h"
 #include "search/tt.h"
 
@@ -19,9 +21,20 @@ void onEvalWeights(const Option&) {
     evalInit(engineOptions["Mobility (Middle Game)"], engineOptions["Mobility (Endgame)"], engineOptions["Space"]);
 }
 
-void onHash(const Option& option) { currentTable->resize_mb(uint64_t(int(option))); }
+// The table a running search uses is resized or cleared only after it.
+void onHash(const Option& option) {
+    const uint64_t mb = uint64_t(int(option));
+    whenIdle([mb] { currentTable->resize_mb(mb); });
+}
 
-void onClearHash(const Option&) { currentTable->clear(); }
+void onClearHash(const Option&) {
+    whenIdle([] { currentTable->clear(); });
+}
+
+void onThreadOptions(const Option&) {
+    threadPool.configure(engineOptions["Threads"], engineOptions["Min Split Depth"],
+                         engineOptions["Max Threads per Split Point"]);
+}
 
 OptionHandlers engineOptionHandlers() {
     OptionHandlers handlers;
@@ -46,9 +59,13 @@ void installTableControl() {
 void evalCommand(Position& pos) {
     setPositionFromRecord(pos, gameRecord, true, positionStates);
     writeSiegeScores(pos, std::cout);
-    // No search runs while "eval" is served, so the table has no other user.
-    static const std::unique_ptr<MaterialTable> table = std::make_unique<MaterialTable>();
-    const std::string trace = evalTrace(pos, *table);
+    // Like a search start, "eval" leaves its position in rootPosition.
+    copyPosition(rootPosition, pos);
+    rootPosition.initialState = *pos.st;
+    rootPosition.st = &rootPosition.initialState;
+    rootPosition.ownerThread = nullptr;
+    refreshMaterialTables();
+    const std::string trace = evalTrace(pos, materialTableOf(pos));
     outputLock(std::cout, OutputAcquire) << trace << std::endl;
     outputLock(std::cout, OutputRelease);
 }

@@ -14,9 +14,13 @@ namespace varlok {
 // Reads the mobility and space options into the evaluation weights.
 void onEvalWeights(const Option& option);
 
-// "Hash": resizes the current table; "Clear Hash": empties it.
+// "Hash": resizes the current table; "Clear Hash": empties it. Both wait
+// for the end of a running search.
 void onHash(const Option& option);
 void onClearHash(const Option& option);
+
+// "Threads", "Min Split Depth", "Max Threads per Split Point": the pool.
+void onThreadOptions(const Option& option);
 
 // Lets the console settings size and free the second table.
 void installTableControl();

@@ -7,6 +7,7 @@
 #include "interface/engine_commands.h"
 #include "interface/io.h"
 #include "interface/options.h"
+#include "search/move_choice.h"
 #include "search/tables.h"
 #include "search/thread.h"
 #include "search/tt.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
     init_search_tables();
     onEvalWeights(engineOptions["Space"]);
     installTableControl();
+    moveChoice = choose_move;
+    onThreadOptions(engineOptions["Threads"]);
     threadPool.init();
     currentTable->resize_mb(uint64_t(int(engineOptions["Hash"])));
 

@@ -1,26 +1,15 @@
 // Setting a position from a position text with moves ("position", the game
-// record replay, the tool commands), and who owns the state records that
-// the moves of such a text are made with.
-//
-// Each set-up makes a new queue of state records (a deque, so a record never
-// moves while later ones are added). Queues are held by shared owners: the
-// loop's position has one (positionStates), each tool command its own, and
-// a search start shares the loop's. A queue is freed only when no owner
-// holds it any more, so setting up another position never frees records
-// that a live position still links into.
+// record replay, the tool commands). Each set-up makes a new state queue
+// (board/state_queue.h) for the moves it makes.
 #pragma once
 
-#include <deque>
 #include <iosfwd>
-#include <memory>
 #include <string>
 
 #include "board/position.h"
+#include "board/state_queue.h"
 
 namespace varlok {
-
-using StateQueue = std::deque<PositionState>;
-using StateQueueOwner = std::shared_ptr<StateQueue>;
 
 // The owner of the records that the command loop's position links into.
 extern StateQueueOwner positionStates;

@@ -1,27 +1,11 @@
-// The limits a search is started with: clocks, increments, depth, nodes,
-// fixed move time, mate distance and the infinite/ponder modes. Eleven
-// signed 32-bit fields, all 0 meaning "no limit"; a record is cleared to
-// zero before each "go" or "g" fills it and is copied by the search start,
-// so changing goLimits never reaches a running search.
+// The limits record that "go" and the console "g" fill for the next search.
 #pragma once
 
-#include <cstdint>
+#include "search/limits.h"
 
 namespace varlok {
 
-struct SearchLimits {
-    int32_t time[2] = {0, 0};       // ms left on the clock, White then Black
-    int32_t increment[2] = {0, 0};  // ms added per move, White then Black
-    int32_t movesToGo = 0;
-    int32_t depth = 0;     // plies
-    int32_t nodes = 0;
-    int32_t moveTime = 0;  // ms
-    int32_t mate = 0;      // moves
-    int32_t infinite = 0;
-    int32_t ponder = 0;
-};
-
-// The record "go" and the console "g" fill for the next search.
+// Cleared before every "go" and "g" fills it; the search start copies it.
 inline SearchLimits goLimits{};
 
 }  // namespace varlok

@@ -4,8 +4,7 @@
 #include <ios>
 
 #include "board/movegen.h"
-#include "interface/io.h"
-#include "interface/options.h"
+#include "platform/output.h"
 
 namespace varlok {
 
@@ -500,10 +499,6 @@ Move probeBook(const Position& pos, const std::string& fileName, bool pickBest) 
         return NoMove;
     static PolyglotBook book;
     return book.probe(pos, fileName, pickBest);
-}
-
-Move probeBook(const Position& pos) {
-    return probeBook(pos, std::string(engineOptions["Book File"]), int(engineOptions["Best Book Move"]) != 0);
 }
 
 }  // namespace varlok

@@ -94,7 +94,4 @@ private:
 // call. NoMove when the name is empty.
 [[nodiscard]] Move probeBook(const Position& pos, const std::string& fileName, bool pickBest);
 
-// The same with the current options "Book File" and "Best Book Move".
-[[nodiscard]] Move probeBook(const Position& pos);
-
 }  // namespace varlok

@@ -4,6 +4,9 @@
 // the iterative-deepening driver. A node reads its own frame and the one
 // before it and writes the two after it; the driver provides a frame before
 // the root frame (currentMove NullMove, ply 0) and frames up to ply 103.
+// A node at ply 101 (the deepest entered: ply 101 returns at once) writes
+// frames 102 and 103, so every frame stack, also the one a thread joining a
+// split point at ply 1 builds, holds FrameStackSize frames.
 //
 // historyTable and gainTable are indexed by piece code (0..31, White 1..11,
 // Black 17..27) and square. Every search thread reads and writes them
@@ -25,6 +28,8 @@
 namespace varlok {
 
 struct SplitPoint;
+
+constexpr int FrameStackSize = 104;
 
 struct PlyFrame {
     SplitPoint* splitPoint;  // split point this frame searches from (split kinds)

@@ -172,7 +172,9 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
         frame->currentMove = move;
         const bool pushed = pushMoveStack(pos, move);
         do_move(pos, move, st, ci, givesCheck);
-        const Value value = givesCheck
+        // The child's form follows its real checkers: the gives-check test
+        // can say "check" for a move that checks nobody.
+        const Value value = pos.st->checkers != 0
                                 ? -quiescence_search<Pv, true>(pos, frame + 1, -beta, -alpha, depth - OnePly,
                                                                InCheck ? checkCount + 1 : 0)
                                 : -quiescence_search<Pv, false>(pos, frame + 1, -beta, -alpha, depth - OnePly);

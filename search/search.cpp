@@ -21,8 +21,7 @@
 #include "board/values.h"
 #include "eval/evaluate.h"
 #include "eval/material.h"
-#include "interface/io.h"
-#include "interface/settings.h"
+#include "platform/output.h"
 #include "search/movepick.h"
 #include "search/search_internal.h"
 #include "search/signals.h"
@@ -35,13 +34,40 @@ namespace varlok {
 Value drawScore[ColorNb] = {};
 std::atomic<uint32_t> bestLineChanges{0};
 
-MaterialTable& materialTableOf(const Position& pos) {
-    if (pos.ownerThread)
-        return pos.ownerThread->materialTable();
-    // Zero-filled on first use by each thread that evaluates without a
-    // search thread of its own.
+namespace {
+
+// Zero-filled on first use by each thread that evaluates without a search
+// thread of its own.
+MaterialTable& ownMaterialTable() {
     thread_local std::unique_ptr<MaterialTable> ownTable = std::make_unique<MaterialTable>();
     return *ownTable;
+}
+
+}  // namespace
+
+MaterialTable& materialTableOf(const Position& pos) {
+    return pos.ownerThread ? pos.ownerThread->materialTable() : ownMaterialTable();
+}
+
+void refreshMaterialTables() {
+    // What a material record is computed from besides the material itself.
+    uint64_t rules = 14695981039346656037ull;
+    const auto mix = [&rules](int64_t v) { rules = (rules ^ uint64_t(v)) * 1099511628211ull; };
+    for (const int32_t setting : {bondsmenLeaders, basePromotions, capturePromotions, exchanges, swordsCaptureMounts,
+                                  magicianDemotesZarn, magicianExtendedDemotionSqs, powerMagicianExtendedDemotionSqs,
+                                  siegeExchanges, gameType, rescueGeneral, rescueZarn})
+        mix(setting);
+    for (const auto& phaseValues : PieceValue)
+        for (const int32_t v : phaseValues)
+            mix(v);
+
+    static uint64_t tablesRules = 0;
+    if (rules == tablesRules)
+        return;
+    tablesRules = rules;
+    for (auto& thread : threadPool.threads)
+        thread->materialTable().clear();
+    ownMaterialTable().clear();
 }
 
 bool gameDecided(const Position& pos, int32_t prevPly, Value& v) {
@@ -372,7 +398,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
         if constexpr (RootNode) {
             searchSignals.onFirstRootMove.store(moveCount == 1, std::memory_order_relaxed);
             if (thread && !threadPool.threads.empty() && thread == threadPool.threads[0].get()
-                && ((msgMask & 0x8) || uciGoActive.load(std::memory_order_relaxed))
+                && ((msgMask & 0x8) || activeSearch.uci)
                 && nowMs() - searchStartMs.load(std::memory_order_relaxed) > 3000)
                 writeCurrentMove(depth, move, moveCount);
         }
@@ -419,7 +445,8 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
             && !(threatMove && move_answers_threat(pos, move, threatMove))
             && (bestValue > -MateInMaxPlyValue || (bestValue == -InfiniteValue && alpha > -MateInMaxPlyValue))
             && !isSiege1WinningMove(pos, move)) {
-            const int32_t c = moveCount - exchangeCount;
+            // Exchanges are counted before the legality test, moves after it.
+            const int32_t c = std::max(moveCount - exchangeCount, 0);
             bool prune = depth < 32 && c >= futilityMoveLimit[depth];
             if (!prune) {
                 const Depth predictedDepth = newDepth - reductionTable[0][std::min(depth / 2, 63)][std::min(c, 63)];
@@ -445,6 +472,10 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
         const bool pushed = pushMoveStack(pos, move);
         do_move(pos, move, st, ci, givesCheck);
 
+        // The gives-check test can say "check" for a move that checks nobody
+        // (a leader sliding past a tower); only real checkers put the child
+        // into its in-check form.
+        const bool childInCheck = pos.st->checkers != 0;
         const bool isPvMove = PvNode && moveCount == 1;
         const int32_t checkCount = inCheck ? 1 : 0;
         if constexpr (SplitNode)
@@ -468,7 +499,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
                 alpha = sp->alpha.load(std::memory_order_relaxed);
             if (newDepth >= OnePly)
                 value = -search<NON_PV_NODE>(pos, frame + 1, -(alpha + 1), -alpha, newDepth);
-            else if (givesCheck)
+            else if (childInCheck)
                 value = -quiescence_search<false, true>(pos, frame + 1, -(alpha + 1), -alpha, 0, checkCount);
             else
                 value = -quiescence_search<false, false>(pos, frame + 1, -(alpha + 1), -alpha, 0);
@@ -478,7 +509,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
             if (isPvMove || (value > alpha && (RootNode || value < beta))) {
                 if (newDepth >= OnePly)
                     value = -search<PV_NODE>(pos, frame + 1, -beta, -alpha, newDepth);
-                else if (givesCheck)
+                else if (childInCheck)
                     value = -quiescence_search<true, true>(pos, frame + 1, -beta, -alpha, 0, checkCount);
                 else
                     value = -quiescence_search<true, false>(pos, frame + 1, -beta, -alpha, 0);
@@ -608,8 +639,7 @@ void sort_root_lines(uint32_t first, uint32_t last) {
 }
 
 void extend_line_from_tt(RootLine& rl, Position& pos) {
-    constexpr size_t MaxLine = 100;
-    PositionState states[MaxLine];
+    PositionState states[MaxLineLength];
     Move m = rl.line[0];
     rl.line.clear();
     size_t made = 0;
@@ -622,7 +652,7 @@ void extend_line_from_tt(RootLine& rl, Position& pos) {
         m = tte->move();
         const bool pseudoLegal = isPL(pos, m);
         countPseudoLegalTest(pseudoLegal);
-        if (!pseudoLegal || !PLLegal(pos, m, pinnedToLeader(pos)) || made >= MaxLine)
+        if (!pseudoLegal || !PLLegal(pos, m, pinnedToLeader(pos)) || made >= MaxLineLength)
             break;
         if (isGameDraw(pos) && made >= 2)
             break;

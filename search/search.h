@@ -81,6 +81,12 @@ extern std::atomic<uint32_t> bestLineChanges;
 // its own kept for that thread alone.
 [[nodiscard]] MaterialTable& materialTableOf(const Position& pos);
 
+// Material records hold values of the rule settings they were computed
+// under: when the rules or piece values changed since the last call, the
+// records of every search thread and of the calling thread are forgotten.
+// Only while no search runs.
+void refreshMaterialTables();
+
 // Stable insertion sort of rootLines[first, last) by descending score.
 void sort_root_lines(uint32_t first, uint32_t last);
 

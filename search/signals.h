@@ -16,7 +16,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "interface/search_limits.h"
+#include "search/limits.h"
 
 namespace varlok {
 

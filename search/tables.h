@@ -32,6 +32,9 @@ void init_search_tables();
 // The futility margin of a predicted depth and move number.
 [[nodiscard]] Value futility_margin_at(Depth d, int32_t moveNumber);
 
+// Moves of a principal line at most (before its closing 0).
+constexpr size_t MaxLineLength = 100;
+
 struct RootLine {
     explicit RootLine(Move m) : line{m, NoMove} {}
 

@@ -7,8 +7,7 @@
 
 #include "board/fen.h"
 #include "board/movegen.h"
-#include "interface/io.h"
-#include "interface/options.h"
+#include "platform/output.h"
 #include "search/search.h"
 #include "search/signals.h"
 #include "search/tables.h"
@@ -17,10 +16,6 @@
 namespace varlok {
 
 namespace {
-
-// Ply frames of a thread joining a split point: the node's own frame with
-// the one before it and the two after it, then room for the rest of a line.
-constexpr int JoinFrameCount = 102;
 
 // The timer's wait when no search runs: as good as forever.
 constexpr int64_t NoPeriodWaitMs = 2147483647;
@@ -37,8 +32,12 @@ Thread::~Thread() { stop(); }
 
 void Thread::start() {
     if (!osThread.start([this] { work_loop(); })) {
+        // Other threads may wait on locks held by this one's creator, so the
+        // process ends at once, without running the destructors that would
+        // join them.
+        std::cout.flush();
         std::cerr << "Failed to create thread number " << index << std::endl;
-        std::exit(1);
+        std::_Exit(1);
     }
 }
 
@@ -114,7 +113,7 @@ void Thread::work_loop() {
         std::memcpy(pos._initialFen, fen.data(), fenLength);
         pos._initialFen[fenLength] = '\0';
 
-        PlyFrame frames[JoinFrameCount] = {};
+        PlyFrame frames[FrameStackSize] = {};
         std::copy(sp->parentFrame - 1, sp->parentFrame + 3, frames);
         frames[1].splitPoint = sp;
 
@@ -200,7 +199,6 @@ void ThreadPool::init() {
     timer->start();
     threads.push_back(std::make_unique<MainThread>(0));
     threads.back()->start();
-    read_thread_options();
     // No search can run yet: the threads are made now.
     resize(requestedThreads);
 }
@@ -212,10 +210,10 @@ void ThreadPool::exit() {
     threads.clear();
 }
 
-void ThreadPool::read_thread_options() {
-    maxThreadsPerSplitPoint = engineOptions["Max Threads per Split Point"];
-    minimumSplitDepth.store(2 * int32_t(engineOptions["Min Split Depth"]), std::memory_order_relaxed);
-    requestedThreads = std::clamp(int32_t(engineOptions["Threads"]), 1, MaxThreads);
+void ThreadPool::configure(int32_t threadCount, int32_t minSplitPlies, int32_t maxPerSplitPoint) {
+    maxThreadsPerSplitPoint = maxPerSplitPoint;
+    minimumSplitDepth.store(2 * minSplitPlies, std::memory_order_relaxed);
+    requestedThreads = std::clamp(threadCount, 1, MaxThreads);
 
     // A running search must not lose a thread that works at a split point,
     // and "setoption" must not wait for a search that only "stop" ends: the
@@ -336,11 +334,11 @@ void ThreadPool::wait_search_done() {
     main.lock.leave();
 }
 
-void ThreadPool::start_search(const Position& pos, const SearchLimits& limits, const std::vector<Move>& searchMoves,
-                              const StateQueueOwner& states) {
+void ThreadPool::start_search(const Position& pos, const SearchStart& start) {
     wait_search_done();
     if (resizePending)
         resize(requestedThreads);
+    refreshMaterialTables();
 
     // A time check of the search before may still be running: it must
     // neither read the new search's figures half-written nor stop it.
@@ -356,18 +354,20 @@ void ThreadPool::start_search(const Position& pos, const SearchLimits& limits, c
     // The main thread searches this position with its own tables.
     rootPosition.ownerThread = &main;
 
-    searchLimits = limits;
+    searchLimits = start.limits;
     timer->checkLock.leave();
+    activeSearch = ActiveSearch{start.settings, start.uci, start.client};
 
     // The position links into the caller's records; with no new queue it
     // still links into the one the search holds.
-    if (states)
-        searchStates = states;
+    if (start.states)
+        searchStates = start.states;
 
     rootLines.clear();
     const LegalMoveList legal(pos);
     for (const ScoredMove* m = legal.moves; m != legal.last; ++m)
-        if (searchMoves.empty() || std::find(searchMoves.begin(), searchMoves.end(), m->move) != searchMoves.end())
+        if (start.searchMoves.empty()
+            || std::find(start.searchMoves.begin(), start.searchMoves.end(), m->move) != start.searchMoves.end())
             rootLines.emplace_back(m->move);
 
     main.lock.enter();
@@ -375,7 +375,5 @@ void ThreadPool::start_search(const Position& pos, const SearchLimits& limits, c
     main.wakeEvent.set();
     main.lock.leave();
 }
-
-void onThreadOptions(const Option&) { threadPool.read_thread_options(); }
 
 }  // namespace varlok

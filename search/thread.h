@@ -32,15 +32,14 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "eval/material.h"
-#include "interface/position_command.h"
-#include "interface/search_limits.h"
+#include "board/state_queue.h"
 #include "platform/sync.h"
 #include "search/history.h"
+#include "search/report.h"
 
 namespace varlok {
 
 class MovePicker;
-class Option;
 class Thread;
 
 constexpr int32_t MaxThreads = 64;
@@ -156,9 +155,10 @@ public:
     // caller has waited for the end of the search.
     void exit();
 
-    // The split options and the number of threads. While a search runs the
-    // number of threads changes only at the next search start.
-    void read_thread_options();
+    // The number of threads and the split options (minimum split depth in
+    // plies, threads per split point with the master). While a search runs
+    // the number of threads changes only at the next search start.
+    void configure(int32_t threadCount, int32_t minSplitPlies, int32_t maxPerSplitPoint);
 
     [[nodiscard]] MainThread& main_thread() const { return static_cast<MainThread&>(*threads.front()); }
 
@@ -174,13 +174,12 @@ public:
     // Blocks until the main thread has no search; returns at once without a pool.
     void wait_search_done();
 
-    // Waits for the previous search, hands the position, the limits and the
-    // position's state records over to the search and wakes the main thread;
-    // returns at once. An empty searchMoves allows every legal move. A
-    // non-empty owner replaces the search's state queue; an empty one keeps
-    // it, because the position still links into it.
-    void start_search(const Position& pos, const SearchLimits& limits, const std::vector<Move>& searchMoves,
-                      const StateQueueOwner& states);
+    // Waits for the previous search, hands the position, the limits, the
+    // settings and the position's state records over to the search and wakes
+    // the main thread; returns at once. An empty searchMoves allows every
+    // legal move. A non-empty owner replaces the search's state queue; an
+    // empty one keeps it, because the position still links into it.
+    void start_search(const Position& pos, const SearchStart& start);
 
     std::atomic<bool> sleepWhileIdle{true};
     std::atomic<int32_t> minimumSplitDepth{0};  // half plies
@@ -210,8 +209,5 @@ inline Position rootPosition{};
 
 // Keeps the state records the search's position links into alive.
 inline StateQueueOwner searchStates;
-
-// Handler of "Threads", "Min Split Depth" and "Max Threads per Split Point".
-void onThreadOptions(const Option& option);
 
 }  // namespace varlok

@@ -6,8 +6,7 @@
 #include <limits>
 
 #include "eval/evaluate.h"
-#include "interface/io.h"
-#include "interface/options.h"
+#include "platform/output.h"
 #include "search/signals.h"
 #include "search/thread.h"
 
@@ -71,7 +70,10 @@ int32_t time_share(int32_t time, int32_t movesToGo, int32_t ply, int32_t slowMov
         return time;
     const float ratio1 = stepRatio * float(thisMove) / (stepRatio * float(thisMove) + float(otherMoves));
     const float ratio2 = (float(thisMove) + stealRatio * float(otherMoves)) / float(thisMove + otherMoves);
-    return int32_t(std::floor(float(time) * std::min(ratio1, ratio2)));
+    // In double: a clock near 2^31 ms does not fit a float exactly and would
+    // round up past the largest 32-bit value.
+    const double share = std::floor(double(time) * double(std::min(ratio1, ratio2)));
+    return int32_t(std::clamp(share, 0.0, double(time)));
 }
 
 }  // namespace
@@ -84,23 +86,26 @@ int32_t maximum_time_share(int32_t time, int32_t movesToGo, int32_t ply, int32_t
     return time_share(time, movesToGo, ply, slowMover, 3.0f, 0.33f);
 }
 
-void TimeBudget::init(const SearchLimits& limits, int32_t gamePly) {
+void TimeBudget::init(const SearchLimits& limits, int32_t gamePly, const TimeOptions& options) {
     const Color us = rootColor;
-    const int32_t horizon = engineOptions["Emergency Move Horizon"];
-    const int32_t baseTime = engineOptions["Emergency Base Time"];
-    const int32_t emergencyMoveTime = engineOptions["Emergency Move Time"];
-    const int32_t minThinking = engineOptions["Minimum Thinking Time"];
-    const int32_t slowMover = engineOptions["Slow Mover"];
+    const int32_t horizon = options.emergencyMoveHorizon;
+    const int32_t baseTime = options.emergencyBaseTime;
+    const int32_t emergencyMoveTime = options.emergencyMoveTime;
+    const int32_t minThinking = options.minimumThinkingTime;
+    const int32_t slowMover = options.slowMover;
 
     unstableExtra = 0;
-    int32_t aim = limits.time[us];
-    int32_t limit = limits.time[us];
-    const int32_t maxMovesToGo = limits.movesToGo ? std::min(limits.movesToGo, MaxMovesToGo) : MaxMovesToGo;
+    // A negative clock or moves-to-go from a front end counts as none.
+    const int32_t clock = std::max(limits.time[us], 0);
+    const int32_t increment = std::max(limits.increment[us], 0);
+    int32_t aim = clock;
+    int32_t limit = clock;
+    const int32_t maxMovesToGo = limits.movesToGo > 0 ? std::min(limits.movesToGo, MaxMovesToGo) : MaxMovesToGo;
 
     for (int32_t h = 1; h <= maxMovesToGo; ++h) {
         // Keep a reserve for the emergencies of the moves up to the horizon.
         // In 64 bits: a large increment times h would not fit in 32.
-        const int64_t available64 = int64_t(limits.time[us]) + int64_t(limits.increment[us]) * (h - 1)
+        const int64_t available64 = int64_t(clock) + int64_t(increment) * (h - 1)
                                     - baseTime - int64_t(emergencyMoveTime) * std::min(h, horizon);
         const int32_t available =
             int32_t(std::clamp<int64_t>(available64, 0, std::numeric_limits<int32_t>::max()));
@@ -109,8 +114,8 @@ void TimeBudget::init(const SearchLimits& limits, int32_t gamePly) {
     }
 
     // A pondering engine thinks on the opponent's time too and can afford more.
-    if (int(engineOptions["Ponder"]) != 0)
-        aim += aim / 4;
+    if (options.ponder)
+        aim = int32_t(std::min<int64_t>(int64_t(aim) + aim / 4, std::numeric_limits<int32_t>::max()));
 
     optimum = std::min(aim, limit);
     maximum = limit;

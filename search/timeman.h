@@ -17,7 +17,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "interface/search_limits.h"
+#include "search/limits.h"
+#include "search/settings.h"
 
 namespace varlok {
 
@@ -27,9 +28,9 @@ constexpr int32_t TimeWeightPlies = 512;
 extern const int32_t TimeWeightByPly[TimeWeightPlies];
 
 struct TimeBudget {
-    // Sets optimum, maximum and unstableExtra for rootColor from the limits
-    // and the game ply of the root position.
-    void init(const SearchLimits& limits, int32_t gamePly);
+    // Sets optimum, maximum and unstableExtra for rootColor from the limits,
+    // the game ply of the root position and the clock reserve options.
+    void init(const SearchLimits& limits, int32_t gamePly, const TimeOptions& options);
 
     std::atomic<int32_t> optimum{0};        // ms the search aims at
     std::atomic<int32_t> maximum{0};        // ms never to exceed

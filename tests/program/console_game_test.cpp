@@ -232,11 +232,10 @@ TEST(ConsoleGame, Flip) {
 }
 
 TEST(ConsoleGame, GoRefusals) {
-    EXPECT_EQ(run("g 0\ng 181\ng -3\ng 2x\n"),
+    EXPECT_EQ(run("g 0\ng 181\ng -3\n"),
               "moveTime (s) is out of range (0) Valid range[0-180s]\n"
               "moveTime (s) is out of range (181) Valid range[0-180s]\n"
-              "moveTime (s) is out of range (-3) Valid range[0-180s]\n"
-              "thinking...\n");
+              "moveTime (s) is out of range (-3) Valid range[0-180s]\n");
 }
 
 TEST(ConsoleGame, BackupAfterAMove) {

@@ -6,6 +6,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <csignal>
+#include <chrono>
+
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +84,100 @@ RunResult runProgram(const std::string& command, const std::string& input, const
                 result.out += buffer[i];
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+namespace {
+
+// A program that owes an answer and gives none for this long has hung.
+constexpr int HangGuardSeconds = 600;
+
+void appendWithoutCr(std::string& to, const char* data, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (data[i] != '\r')
+            to += data[i];
+}
+
+}  // namespace
+
+SessionResult runSession(const std::string& command, const std::vector<SessionStep>& steps,
+                         const std::vector<std::string>& args) {
+    SessionResult result;
+    result.workDir = makeWorkDir();
+    const std::string errorPath = result.workDir + "/.errors";
+
+    std::ostringstream line;
+    line << "cd " << quoted(result.workDir) << " && exec " << command;
+    for (const std::string& arg : args)
+        line << ' ' << quoted(arg);
+    line << " 2>" << quoted(errorPath);
+
+    int toChild[2];
+    int fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+        throw std::runtime_error("cannot make pipes");
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot start " + command);
+    if (pid == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[0]);
+        close(toChild[1]);
+        close(fromChild[0]);
+        close(fromChild[1]);
+        execl("/bin/sh", "sh", "-c", line.str().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Reads what the program wrote; false at its end or after the guard.
+    const auto readSome = [&](int timeoutMs) {
+        pollfd p{fromChild[0], POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t n = read(fromChild[0], buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        appendWithoutCr(result.out, buffer, size_t(n));
+        return true;
+    };
+
+    bool hung = false;
+    for (const SessionStep& step : steps) {
+        const size_t from = result.out.size();
+        const std::string text = step.send + "\n";
+        if (write(toChild[1], text.data(), text.size()) != ssize_t(text.size()))
+            break;
+        if (step.waitFor.empty())
+            continue;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(HangGuardSeconds);
+        while (result.out.find(step.waitFor, from) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !readSome(int(left.count()))) {
+                hung = left.count() <= 0;
+                break;
+            }
+        }
+        if (hung)
+            break;
+    }
+    close(toChild[1]);
+    if (hung)
+        kill(pid, SIGKILL);
+    while (readSome(HangGuardSeconds * 1000)) {
+    }
+    close(fromChild[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.errors = readFile(errorPath);
+    if (hung)
+        ADD_FAILURE() << "no answer from the program; output so far:\n" << result.out;
     return result;
 }
 

@@ -36,6 +36,30 @@ inline RunResult runEngine(const std::string& input, const std::vector<std::stri
     return runProgram(programCommand(), input, args);
 }
 
+// One line a session sends, and a text to wait for before the next line:
+// the line's answer (or the end of the search it starts) must contain it.
+// An empty waitFor sends the next line at once.
+struct SessionStep {
+    std::string send;
+    std::string waitFor;
+};
+
+// Runs the program the way an interactive front end does: each step's line
+// is sent only once the output since the previous line holds its wait
+// text, so a search can finish before the next command arrives. After the
+// last step standard input is closed. Standard error is kept in errors.
+// A run that stops answering is ended after a generous guard (a fault, not
+// a timing limit: every wait is for an answer the program owes).
+struct SessionResult : RunResult {
+    std::string errors;
+};
+SessionResult runSession(const std::string& command, const std::vector<SessionStep>& steps,
+                         const std::vector<std::string>& args = {});
+
+inline SessionResult engineSession(const std::vector<SessionStep>& steps) {
+    return runSession(programCommand(), steps);
+}
+
 // The engine's answers: everything after its greeting (the start board and
 // "Type ? for help"); a missing greeting fails the test.
 inline std::string afterGreeting(const std::string& out) {

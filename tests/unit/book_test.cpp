@@ -335,20 +335,16 @@ TEST_F(Book, ChangingTheFileNameReopens) {
     EXPECT_EQ(reader.probe(start, first, false), moves[0]);
 }
 
-// The move choice's book reads "Book File" and "Best Book Move".
-TEST_F(Book, MoveChoiceBookFollowsTheOptions) {
-    initOptions(OptionHandlers{});
+// The move choice's book: weights 0 are drawn only as best moves.
+TEST_F(Book, MoveChoiceBookPicksBestOnlyWhenAsked) {
     const Key key = bookKey(start);
     const std::vector<Move> moves = startMoves(2);
     const std::string path = writeFile(
         "options.bin", bookBytes({{key, uint16_t(moves[0]), 0, 0}, {key, uint16_t(moves[1]), 0, 0}}));
-    engineOptions["Book File"] = path;
-    EXPECT_EQ(probeBook(start), NoMove);  // weights 0 are drawn only as best moves
-    engineOptions["Best Book Move"] = std::string("true");
-    EXPECT_EQ(probeBook(start), moves[1]);
+    EXPECT_EQ(probeBook(start, path, false), NoMove);
+    EXPECT_EQ(probeBook(start, path, true), moves[1]);
     // Let go of the file before its folder is removed.
     EXPECT_EQ(probeBook(start, (dir / "none.bin").string(), true), NoMove);
-    initOptions(OptionHandlers{});
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST_F(ConsoleGameTest, GoFillsTheLimitsAndEmptiesTheRedoStack) {
     goLimits.infinite = 1;
     defaultDepth = 5;
     std::istringstream words("7");
-    consoleGoCommand(pos_, words, recordSelection);
+    consoleGoCommand(pos_, words, recordSelection, nullptr);
     EXPECT_EQ(out_.str(), "thinking...\n");
     EXPECT_EQ(goLimits.infinite, 0);
     EXPECT_EQ(goLimits.depth, 5);
@@ -140,7 +140,7 @@ TEST_F(ConsoleGameTest, ComputerAgainstComputerPicksTheSideTable) {
     msgLevel = 1;
     gameRecord += " d2d3";
     std::istringstream words("");
-    consoleGoCommand(pos_, words, recordSelection);
+    consoleGoCommand(pos_, words, recordSelection, nullptr);
     EXPECT_EQ(out_.str(), "") << "no \"thinking\" above message level 0";
     EXPECT_EQ(selectedCalls, 1);
     EXPECT_EQ(selectedSide, BLACK);
@@ -149,7 +149,7 @@ TEST_F(ConsoleGameTest, ComputerAgainstComputerPicksTheSideTable) {
 TEST_F(ConsoleGameTest, RefusedGoKeepsTheRedoStack) {
     redoCount = 2;
     std::istringstream words("0");
-    consoleGoCommand(pos_, words, recordSelection);
+    consoleGoCommand(pos_, words, recordSelection, nullptr);
     EXPECT_EQ(redoCount, 2);
 }
 

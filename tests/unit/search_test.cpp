@@ -370,12 +370,7 @@ class SearchPoolTest : public SearchTest {
 protected:
     void SetUp() override {
         SearchTest::SetUp();
-        engineOptions.clear();
-        OptionHandlers handlers;
-        handlers.threadOptions = onThreadOptions;
-        initOptions(handlers);
-        engineOptions["Threads"] = "4";
-        engineOptions["Min Split Depth"] = "4";
+        threadPool.configure(4, 4, 5);
         threadPool.init();
         moveChoice = poolMoveChoice;
     }
@@ -392,7 +387,7 @@ protected:
         freshSearch();
         poolResult = PoolSearchResult{};
         poolResult.plies = plies;
-        threadPool.start_search(pos, SearchLimits{}, {}, nullptr);
+        threadPool.start_search(pos, SearchStart{});
         threadPool.wait_search_done();
     }
 };

@@ -73,10 +73,8 @@ protected:
 
     void SetUp() override {
         guard = std::make_unique<varlok::testing::RuleSettingsGuard>();
-        engineOptions.clear();
-        OptionHandlers handlers;
-        handlers.threadOptions = onThreadOptions;
-        initOptions(handlers);
+        settings = DefaultSettings;
+        applySettings();
         ASSERT_TRUE(varlok::testing::setUpGame(pos, 1, startFen));
         seen = SeenBySearch{};
     }
@@ -92,11 +90,38 @@ protected:
         guard.reset();
     }
 
-    static void set(const std::string& name, const std::string& value) { engineOptions[name] = value; }
+    // The pool's three settings, changed one at a time as the options do.
+    struct PoolSettings {
+        int32_t threads;
+        int32_t minSplitDepth;
+        int32_t maxPerSplitPoint;
+    };
+    static constexpr PoolSettings DefaultSettings{1, 4, 5};
+    static inline PoolSettings settings = DefaultSettings;
+
+    static void applySettings() {
+        threadPool.configure(settings.threads, settings.minSplitDepth, settings.maxPerSplitPoint);
+    }
+
+    static void set(const std::string& name, const std::string& value) {
+        const int32_t n = std::stoi(value);
+        (name == "Threads" ? settings.threads : name == "Min Split Depth" ? settings.minSplitDepth
+                                                                          : settings.maxPerSplitPoint) = n;
+        applySettings();
+    }
+
+    static void startSearch(const Position& pos, const SearchLimits& limits,
+                            const std::vector<Move>& searchMoves = {}, const StateQueueOwner& states = nullptr) {
+        SearchStart start;
+        start.limits = limits;
+        start.searchMoves = searchMoves;
+        start.states = states;
+        threadPool.start_search(pos, start);
+    }
 
     void startAndWait(const SearchLimits& limits, const std::vector<Move>& searchMoves = {},
                       const StateQueueOwner& states = nullptr) {
-        threadPool.start_search(pos, limits, searchMoves, states);
+        startSearch(pos, limits, searchMoves, states);
         threadPool.wait_search_done();
     }
 
@@ -198,17 +223,17 @@ TEST_F(ThreadPoolTest, ThreadsChangeDuringASearchOnlyAtTheNextStart) {
     set("Threads", "1");
     threadPool.init();
     moveChoice = blockUntilReleased;
-    threadPool.start_search(pos, SearchLimits{}, {}, nullptr);
+    startSearch(pos, SearchLimits{});
     searchEntered.wait();
 
     set("Threads", "3");
     EXPECT_EQ(threadPool.threads.size(), 1u);
-    EXPECT_EQ(threadPool.minimumSplitDepth, 2 * int32_t(engineOptions["Min Split Depth"]));
+    EXPECT_EQ(threadPool.minimumSplitDepth, 2 * settings.minSplitDepth);
     searchReleased.set();
     threadPool.wait_search_done();
     EXPECT_EQ(threadPool.threads.size(), 1u);
 
-    threadPool.start_search(pos, SearchLimits{}, {}, nullptr);
+    startSearch(pos, SearchLimits{});
     EXPECT_EQ(threadPool.threads.size(), 3u);
     searchEntered.wait();
     searchReleased.set();

@@ -3,8 +3,7 @@
 #include <string>
 
 #include "eval/evaluate.h"
-#include "interface/io.h"
-#include "interface/options.h"
+#include "platform/output.h"
 #include "search/signals.h"
 #include "search/thread.h"
 #include "search/timeman.h"
@@ -16,13 +15,16 @@ namespace {
 class TimeBudgetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engineOptions.clear();
-        initOptions(OptionHandlers{});
+        options = TimeOptions{};
         rootColor = WHITE;
     }
     void TearDown() override { rootColor = WHITE; }
 
-    static void set(const std::string& name, const std::string& value) { engineOptions[name] = value; }
+    void init(const SearchLimits& limits, int32_t gamePly) { timeBudget.init(limits, gamePly, options); }
+
+    // The default clock reserve: 200 ms, 70 ms per move up to 40 moves, 20 ms
+    // minimum thinking time, normal speed, pondering on.
+    TimeOptions options;
 
     static SearchLimits clock(int32_t whiteMs, int32_t movesToGo) {
         SearchLimits limits;
@@ -68,9 +70,9 @@ TEST_F(TimeBudgetTest, OneMoveToGoGetsTheClockLessTheReserve) {
     // available = 10000 - 200 - 70 = 9730; both budgets 9730 + 20. The
     // "Ponder" raise (12187) is lowered back to the maximum.
     for (const char* ponder : {"true", "false"}) {
-        set("Ponder", ponder);
+        options.ponder = std::string(ponder) == "true";
         timeBudget.unstableExtra = 123;
-        timeBudget.init(clock(10000, 1), 0);
+        init(clock(10000, 1), 0);
         EXPECT_EQ(timeBudget.optimum, 9750) << ponder;
         EXPECT_EQ(timeBudget.maximum, 9750) << ponder;
         EXPECT_EQ(timeBudget.unstableExtra, 0);
@@ -80,23 +82,23 @@ TEST_F(TimeBudgetTest, OneMoveToGoGetsTheClockLessTheReserve) {
 TEST_F(TimeBudgetTest, TwoMovesToGoTakeTheSmallestShareOfEachHorizon) {
     // h = 1 gives 9750 for both; h = 2: available = 10000 - 200 - 140 = 9660,
     // aim 4830 + 20, limit 6423 + 20.
-    set("Ponder", "false");
-    timeBudget.init(clock(10000, 2), 0);
+    options.ponder = false;
+    init(clock(10000, 2), 0);
     EXPECT_EQ(timeBudget.optimum, 4850);
     EXPECT_EQ(timeBudget.maximum, 6443);
     // Pondering adds a quarter to the aim: 4850 + 1212.
-    set("Ponder", "true");
-    timeBudget.init(clock(10000, 2), 0);
+    options.ponder = true;
+    init(clock(10000, 2), 0);
     EXPECT_EQ(timeBudget.optimum, 6062);
     EXPECT_EQ(timeBudget.maximum, 6443);
     // "Slow Mover" 200: aim 6440 + 20, limit 7502 + 20; the pondering aim
     // 8075 is lowered to the limit.
-    set("Slow Mover", "200");
-    timeBudget.init(clock(10000, 2), 0);
+    options.slowMover = 200;
+    init(clock(10000, 2), 0);
     EXPECT_EQ(timeBudget.optimum, 7522);
     EXPECT_EQ(timeBudget.maximum, 7522);
-    set("Ponder", "false");
-    timeBudget.init(clock(10000, 2), 0);
+    options.ponder = false;
+    init(clock(10000, 2), 0);
     EXPECT_EQ(timeBudget.optimum, 6460);
 }
 
@@ -105,38 +107,38 @@ TEST_F(TimeBudgetTest, UsesTheClockOfTheSideToMove) {
     SearchLimits limits = clock(10000, 1);
     limits.time[BLACK] = 5000;
     limits.increment[WHITE] = 1000;
-    timeBudget.init(limits, 0);
+    init(limits, 0);
     EXPECT_EQ(timeBudget.maximum, 5000 - 270 + 20);
 }
 
 TEST_F(TimeBudgetTest, LooksAheadAtMostFiftyMoves) {
     SearchLimits limits = clock(600000, 0);
     limits.increment[WHITE] = 2000;
-    timeBudget.init(limits, 30);
+    init(limits, 30);
     const int32_t optimum = timeBudget.optimum;
     const int32_t maximum = timeBudget.maximum;
     for (const int32_t movesToGo : {50, 80}) {
         limits.movesToGo = movesToGo;
-        timeBudget.init(limits, 30);
+        init(limits, 30);
         EXPECT_EQ(timeBudget.optimum, optimum) << movesToGo;
         EXPECT_EQ(timeBudget.maximum, maximum) << movesToGo;
     }
     limits.movesToGo = 49;
-    timeBudget.init(limits, 30);
+    init(limits, 30);
     EXPECT_NE(timeBudget.maximum, maximum);
 }
 
 TEST_F(TimeBudgetTest, ASpentClockLeavesTheMinimumThinkingTime) {
     // 100 ms cannot pay the 270 ms reserve: nothing is available, the budget
     // is "Minimum Thinking Time", unless the clock itself is smaller.
-    timeBudget.init(clock(100, 1), 0);
+    init(clock(100, 1), 0);
     EXPECT_EQ(timeBudget.optimum, 20);
     EXPECT_EQ(timeBudget.maximum, 20);
-    timeBudget.init(clock(10, 1), 0);
+    init(clock(10, 1), 0);
     EXPECT_EQ(timeBudget.optimum, 10);
     EXPECT_EQ(timeBudget.maximum, 10);
     // A "go" without limits: time 0.
-    timeBudget.init(SearchLimits{}, 0);
+    init(SearchLimits{}, 0);
     EXPECT_EQ(timeBudget.optimum, 0);
     EXPECT_EQ(timeBudget.maximum, 0);
 }
@@ -144,7 +146,7 @@ TEST_F(TimeBudgetTest, ASpentClockLeavesTheMinimumThinkingTime) {
 TEST_F(TimeBudgetTest, AHugeIncrementDoesNotOverflow) {
     SearchLimits limits = clock(1000, 0);
     limits.increment[WHITE] = 2000000000;
-    timeBudget.init(limits, 0);
+    init(limits, 0);
     // h = 1 already bounds both by 1000 - 270 + 20.
     EXPECT_EQ(timeBudget.maximum, 750);
     EXPECT_LE(timeBudget.optimum, 750);

@@ -1,0 +1,56 @@
+// The engine's commands that start, steer and measure searches: "go" and
+// its body shared with the console "g", "stop"/"ponderhit"/"quit",
+// "ucinewgame", and the options a running search must not see change.
+//
+// Changes to what a running search uses (the table's size and contents, the
+// rules, the pool) wait until no search runs: whenIdle runs such a change
+// at once when the engine is idle, else queues it, and the command loop
+// runs the queue as soon as the search has ended, before any later command
+// that could depend on it.
+//
+// The console game is shared between the command thread ("d" and the tool
+// commands, served during a search) and the end of a search, which appends
+// its move to the game record: both hold consoleStateLock while they touch
+// it.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <mutex>
+#include <string>
+
+#include "board/position.h"
+#include "search/limits.h"
+#include "search/settings.h"
+
+namespace varlok {
+
+extern std::mutex consoleStateLock;
+
+// The search settings the current options give.
+[[nodiscard]] SearchSettings searchSettingsFromOptions();
+
+// Body of "go" and "g": rule values, busy mark, the limit words of the
+// rest of the line, then the search start. uci selects the answer form.
+void goCommand(Position& pos, std::istream& words, SearchLimits& limits, bool uci);
+
+// "go": a UCI search from cleared limits.
+void uciGoCommand(Position& pos, std::istream& words);
+
+// "stop", "ponderhit" and "quit".
+void stopCommand(const std::string& word);
+
+// "ucinewgame" with optional game options: waits for an idle engine.
+void engineUcinewgameCommand(std::istream& words);
+
+// Starts the console search ("g") with goLimits and further limit words.
+void startConsoleSearch(Position& pos, std::istream& words);
+
+// Runs the action now when no search runs, else once the search has ended.
+void whenIdle(std::function<void()> action);
+
+// Runs the queued actions when no search runs; the command loop calls it
+// before every command.
+void runDeferredActions();
+
+}  // namespace varlok

@@ -1,0 +1,307 @@
+#include "search/move_choice.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include "board/check.h"
+#include "board/display.h"
+#include "board/fen.h"
+#include "board/gameend.h"
+#include "board/givescheck.h"
+#include "board/legality.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/phase.h"
+#include "board/piece.h"
+#include "board/see.h"
+#include "board/siege.h"
+#include "board/values.h"
+#include "eval/evaluate.h"
+#include "platform/output.h"
+#include "search/book.h"
+#include "search/random_opening.h"
+#include "search/search.h"
+#include "search/signals.h"
+#include "search/thread.h"
+#include "search/timeman.h"
+
+namespace varlok {
+
+namespace {
+
+// The timer's period while a search runs: a sixteenth of the time aim,
+// between these bounds, or fixed when the search has a fixed limit.
+constexpr int32_t MinTimerPeriodMs = 5;
+constexpr int32_t MaxTimerPeriodMs = 100;
+constexpr int32_t NodeLimitTimerPeriodMs = 10;
+
+void zeroStatistics() {
+    reportedNodes = 0;
+    evalCount.store(0, std::memory_order_relaxed);
+    pseudoLegalTests.store(0, std::memory_order_relaxed);
+    pseudoLegalFailures.store(0, std::memory_order_relaxed);
+    pseudoLegalStats.normal.reset();
+    pseudoLegalStats.demotion.reset();
+    pseudoLegalStats.promotion.reset();
+    pseudoLegalStats.exchange.reset();
+    pseudoLegalStats.siege.reset();
+    splitPointsOpened.store(0, std::memory_order_relaxed);
+    splitPointJoins.store(0, std::memory_order_relaxed);
+    seeCalls.store(0, std::memory_order_relaxed);
+    rootPosition.moveLog.count = 0;
+}
+
+void writeStatistics() {
+    std::cout << "nodes searched:" << reportedNodes << " " << " evaluated:" << evalCount.load() << " "
+              << " PLT:" << pseudoLegalTests.load() << " FPL:" << pseudoLegalFailures.load() << " "
+              << " FPLN:" << uint32_t(pseudoLegalStats.normal.get())
+              << " FPLD:" << uint32_t(pseudoLegalStats.demotion.get())
+              << " FPLP:" << uint32_t(pseudoLegalStats.promotion.get()) << " "
+              << " FPLE:" << uint32_t(pseudoLegalStats.exchange.get())
+              << "  FPLS1:" << uint32_t(pseudoLegalStats.siege.get()) << " "
+              << " SNS:" << splitPointsOpened.load() << " SNL:" << splitPointJoins.load() << " "
+              << " see:" << uint32_t(seeCalls.load()) << " ";
+}
+
+// Draw scores: by default a draw costs the root side one Sword; a contempt
+// factor scales with the material left instead.
+void setDrawScores(Color us) {
+    const int32_t contempt = activeSearch.settings.contempt;
+    if (contempt != 0 && !activeSearch.settings.analyseMode) {
+        const int32_t cf = contempt * SwordValueMg / 100;
+        const int32_t npm = rootPosition.st->npm[WHITE] + rootPosition.st->npm[BLACK];
+        const int32_t phase = npm >= phaseLimitMiddle ? 128
+                              : npm <= phaseLimitEnd  ? 0
+                                                      : (npm - phaseLimitEnd) * 128 / (phaseLimitMiddle - phaseLimitEnd);
+        const int32_t d = phase * cf / 128;
+        drawScore[us] = -d;
+        drawScore[~us] = d;
+    } else {
+        drawScore[us] = -SwordValueMg;
+        drawScore[~us] = SwordValueMg;
+    }
+}
+
+// The book, then the random opening move; NoMove when neither applies.
+Move openingMove(Move& ponder) {
+    const SearchSettings& settings = activeSearch.settings;
+    ponder = NoMove;
+    if (!settings.ownBook || searchLimits.infinite || searchLimits.mate)
+        return NoMove;
+    if (const Move m = probeBook(rootPosition, settings.bookFile, settings.bestBookMove)) {
+        for (RootLine& rl : rootLines)
+            if (rl.line[0] == m) {
+                std::swap(rl, rootLines[0]);
+                return m;
+            }
+    }
+    if (rootPosition.st->pliesSinceNull > 1)
+        return NoMove;
+    std::srand(unsigned(std::time(nullptr)));
+    const Move m = randomOpeningMove(rootPosition, ponder);
+    if (rescueZarn && rootPosition.sideToMove == WHITE)
+        ponder = NoMove;
+    return m;
+}
+
+void searchLogHead(Color us) {
+    Log log(activeSearch.settings.searchLogFile);
+    log << "\nSearching: " << toFen(rootPosition) << "\ninfinite: " << searchLimits.infinite
+        << " ponder: " << searchLimits.ponder << " time: " << searchLimits.time[us]
+        << " increment: " << searchLimits.increment[us] << " moves to go: " << searchLimits.movesToGo << std::endl;
+}
+
+void searchLogTail() {
+    const int64_t elapsed = nowMs() - searchStartMs.load(std::memory_order_relaxed) + 1;
+    Log log(activeSearch.settings.searchLogFile);
+    const uint64_t nodes = rootPosition.nodeCount;
+    const RootLine& best = rootLines[0];
+    log << "Nodes: " << nodes << "\nNodes/second: " << nodes * 1000 / uint64_t(elapsed)
+        << "\nBest move: " << moveToSan(rootPosition, best.line[0]) << "\nPonder move: ";
+    if (best.line[0] != NoMove && best.line.size() > 1) {
+        PositionState st;
+        do_move(rootPosition, best.line[0], st);
+        log << moveToSan(rootPosition, best.line[1]);
+        undo_move(rootPosition, best.line[0]);
+    }
+    log << std::endl;
+}
+
+// A ponder or infinite search that ended by itself waits for "stop",
+// "ponderhit" or "quit"; the command that sets the flag wakes this thread.
+void waitForStop() {
+    if (searchSignals.stopRequested.load(std::memory_order_relaxed)
+        || !(searchLimits.ponder || searchLimits.infinite))
+        return;
+    searchSignals.stopAtPonderhit.store(true, std::memory_order_relaxed);
+    Thread& main = *rootPosition.ownerThread;
+    main.lock.enter();
+    while (!searchSignals.stopRequested.load(std::memory_order_relaxed)) {
+        main.lock.leave();
+        main.wakeEvent.wait();
+        main.lock.enter();
+    }
+    main.lock.leave();
+}
+
+// The engine's expected reply to m when none is known: a one-ply search of
+// the replies, best first.
+Move searchPonderMove(Move m) {
+    PositionState st;
+    do_move(rootPosition, m, st);
+    rootLines.clear();
+    const LegalMoveList replies(rootPosition);
+    for (const ScoredMove& sm : replies)
+        rootLines.emplace_back(sm.move);
+    currentLineIndex = 0;
+    PlyFrame frames[FrameStackSize];
+    prepare_root_frames(frames);
+    (void)search<ROOT_NODE>(rootPosition, frames + 1, -InfiniteValue, InfiniteValue, OnePly);
+    sort_root_lines(0, uint32_t(rootLines.size()));
+    const Move ponder = rootLines.empty() ? NoMove : rootLines[0].line[0];
+    undo_move(rootPosition, m);
+    return ponder;
+}
+
+}  // namespace
+
+void choose_move() {
+    const ActiveSearch& run = activeSearch;
+    SearchClient quiet;
+    SearchClient& client = run.client ? *run.client : quiet;
+
+    // Step 1. Statistics; Step 2. the time budget
+    zeroStatistics();
+    const Color us = rootPosition.sideToMove;
+    rootColor = us;
+    timeBudget.init(searchLimits, rootPosition.plyCount + rootPosition.st->pliesSinceNull, run.settings.time);
+
+    RootLine bestLine(NoMove);
+    int32_t searchScore = -InfiniteValue;
+    Move ponder = NoMove;
+
+    if (rootLines.empty()) {
+        // Step 3. No legal move (or none of the allowed ones)
+        rootLines.emplace_back(NoMove);
+        if ((msgMask & 0x8) || run.uci) {
+            const Value v = rootPosition.st->checkers ? -MateValue : 0;
+            outputLock(std::cout, OutputAcquire)
+                << "info depth 0 score " << scoreText(v, -InfiniteValue, InfiniteValue) << std::endl;
+            outputLock(std::cout, OutputRelease);
+        }
+        bestLine = rootLines[0];
+    } else if (const Move opening = openingMove(ponder)) {
+        // Step 4-5. Book or random opening move, played without a search
+        bestLine = RootLine(opening);
+        bestLine.line = {opening, ponder, NoMove};
+        searchScore = 0;
+    } else {
+        // Step 6-10. Search
+        setDrawScores(us);
+        if (run.settings.useSearchLog)
+            searchLogHead(us);
+        for (const auto& thread : threadPool.threads)
+            thread->deepestPly.store(0, std::memory_order_relaxed);
+        threadPool.sleepWhileIdle.store(run.settings.sleepingThreads, std::memory_order_relaxed);
+
+        int32_t period = MaxTimerPeriodMs;
+        if (usesTimeManagement(searchLimits))
+            period = int32_t(std::clamp<int64_t>(
+                (int64_t(timeBudget.optimum.load()) + timeBudget.unstableExtra.load()) / 16, MinTimerPeriodMs,
+                MaxTimerPeriodMs));
+        else if (searchLimits.nodes)
+            period = NodeLimitTimerPeriodMs;
+        if (threadPool.timer) {
+            threadPool.timer->periodMs.store(period, std::memory_order_relaxed);
+            threadPool.timer->wake();
+        }
+
+        iterative_deepening(searchScore, bestLine);
+        if (bestLine.line[0] == NoMove && rootLines[0].line[0] != NoMove)
+            bestLine = rootLines[0];
+
+        if (threadPool.timer)
+            threadPool.timer->periodMs.store(0, std::memory_order_relaxed);
+        threadPool.sleepWhileIdle.store(true, std::memory_order_relaxed);
+        if (run.settings.useSearchLog)
+            searchLogTail();
+    }
+
+    // Step 11. Wait for the front end after a ponder or infinite search.
+    waitForStop();
+
+    // Step 12-13. Play the move out: does it end the game?
+    const Move m = bestLine.line[0];
+    const bool isMove = fromSquare(m) != toSquare(m);
+    int replyCount = 0;
+    bool draw = false;
+    bool win = false;
+    std::string drawReason;
+    if (!isMove) {
+        if (!run.uci)
+            std::cout << "!Move, game is over\n";
+    } else {
+        PositionState st;
+        CheckContext ci(rootPosition);
+        do_move(rootPosition, m, st, ci, moveGivesCheck(rootPosition, m, ci));
+        const Square captive = rootPosition.siege1CaptiveSquare;
+        win = rescueGeneral && captive != NoSquare && rootPosition.boardPieces[captive] != NoPiece
+              && ((winSquares[WHITE] | winSquares[BLACK]) & SquareMask[captive]);
+        draw = !leaderMissing(rootPosition) && isGameDraw(rootPosition, &drawReason);
+        if (!run.uci) {
+            std::cout << "\n" << boardText(rootPosition, true) << "\n";
+            if (msgMask & 0x20)
+                writeStatistics();
+        }
+        ponder = bestLine.line.size() > 1 ? bestLine.line[1] : NoMove;
+        replyCount = LegalMoveList(rootPosition).size();
+        undo_move(rootPosition, m);
+        client.setHint(ponder);
+        client.recordMove(moveText(m, &rootPosition, false));
+    }
+
+    // Step 14. The "bestmove" line, with a ponder move searched for when none is known
+    const bool writeBestMove = (msgMask & 0x4) || run.uci;
+    if (writeBestMove && ponder == NoMove && !draw && !win && replyCount > 0 && isMove) {
+        ponder = searchPonderMove(m);
+        client.setHint(ponder);
+    }
+    if (run.uci)
+        client.finished();
+    if (writeBestMove) {
+        outputLock(std::cout, OutputAcquire) << "bestmove " << moveText(m) << " ponder " << moveText(ponder)
+                                             << std::endl;
+        outputLock(std::cout, OutputRelease);
+    }
+    if (run.uci)
+        return;
+
+    // Step 15. Console result lines. Without a move to play the side to
+    // move has none, so its opponent is the winner.
+    const std::string_view side = colorName(isMove ? us : ~us);
+    if (draw) {
+        std::cout << "\nGame is a draw..." << drawReason << "\n";
+    } else if (replyCount == 0 || win) {
+        std::cout << "\nGame is over, " << side << " wins...\n";
+    } else {
+        std::cout << "  " << side << " moves " << moveText(m, &rootPosition, true);
+        if (msgMask & 0x20)
+            std::cout << " score (" << searchScore << ")\n";
+        else
+            std::cout << "\n";
+        const int32_t n = (InfiniteValue - bestLine.score) / 2;
+        if (bestLine.score >= MateInMaxPlyValue && n >= 1)
+            std::cout << "\n" << colorName(us) << " wins in " << n << " move(s)...\n";
+    }
+    std::cout.flush();
+
+    // Step 16-17. The game goes on from the new position.
+    if (replyCount > 0)
+        client.rebuildRoot(rootPosition);
+    client.finished();
+}
+
+}  // namespace varlok
