@@ -90,7 +90,7 @@ RunResult runProgram(const std::string& command, const std::string& input, const
 namespace {
 
 // A program that owes an answer and gives none for this long has hung.
-constexpr int HangGuardSeconds = 600;
+constexpr int HangGuardSeconds = 300;
 
 void appendWithoutCr(std::string& to, const char* data, size_t n) {
     for (size_t i = 0; i < n; ++i)
@@ -146,16 +146,28 @@ SessionResult runSession(const std::string& command, const std::vector<SessionSt
         return true;
     };
 
+    // Output up to here has satisfied an earlier wait: a wait looks only
+    // after it, so an answer that arrived before its line was sent counts.
+    size_t consumed = 0;
     bool hung = false;
     for (const SessionStep& step : steps) {
-        const size_t from = result.out.size();
         const std::string text = step.send + "\n";
         if (write(toChild[1], text.data(), text.size()) != ssize_t(text.size()))
             break;
-        if (step.waitFor.empty())
+        if (step.waitFor.none())
             continue;
+        const auto found = [&] {
+            for (const std::string& wanted : step.waitFor.texts) {
+                const size_t at = result.out.find(wanted, consumed);
+                if (at != std::string::npos) {
+                    consumed = at + wanted.size();
+                    return true;
+                }
+            }
+            return false;
+        };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(HangGuardSeconds);
-        while (result.out.find(step.waitFor, from) == std::string::npos) {
+        while (!found()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !readSome(int(left.count()))) {

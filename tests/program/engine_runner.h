@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varlok::testing {
@@ -36,17 +38,26 @@ inline RunResult runEngine(const std::string& input, const std::vector<std::stri
     return runProgram(programCommand(), input, args);
 }
 
-// One line a session sends, and a text to wait for before the next line:
-// the line's answer (or the end of the search it starts) must contain it.
-// An empty waitFor sends the next line at once.
+// Texts a session waits for: any one of them ends the wait; none, no wait.
+struct WaitTexts {
+    WaitTexts(const char* text) : texts{text} {}
+    WaitTexts(std::string text) : texts{std::move(text)} {}
+    WaitTexts(std::initializer_list<std::string> any) : texts(any) {}
+    [[nodiscard]] bool none() const { return texts.size() == 1 && texts[0].empty(); }
+    std::vector<std::string> texts;
+};
+
+// One line a session sends, and what to wait for before the next line: the
+// output after what earlier waits matched must contain it.
 struct SessionStep {
     std::string send;
-    std::string waitFor;
+    WaitTexts waitFor;
 };
 
 // Runs the program the way an interactive front end does: each step's line
-// is sent only once the output since the previous line holds its wait
-// text, so a search can finish before the next command arrives. After the
+// is sent, then the session waits for its wait text in the output after
+// what the previous wait matched, so a search can finish before the next
+// command arrives. After the
 // last step standard input is closed. Standard error is kept in errors.
 // A run that stops answering is ended after a generous guard (a fault, not
 // a timing limit: every wait is for an answer the program owes).

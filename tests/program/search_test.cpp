@@ -1,0 +1,323 @@
+// Searches driven the way a front end drives them: "go" with each limit,
+// "stop", "ponderhit", MultiPV and skill, the console "g", "bench" and
+// "perft", each checked on the engine's exact answer lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_runner.h"
+
+namespace varlok::testing {
+namespace {
+
+// A middle-game "magician" position that is no start position, so no
+// opening move replaces the search.
+const std::string MiddleGame = "wfw5/wks1ma2/wn1wa3/aa6/5AA1/4N2W/2AAMSKW/4WWFW w 8 1";
+
+// One search thread, no opening moves, an empty table: the same search
+// every time.
+const std::vector<SessionStep> Quiet = {
+    {"setoption name Threads value 1", ""},
+    {"setoption name OwnBook value false", ""},
+    {"position fen " + MiddleGame, ""},
+};
+
+std::vector<SessionStep> quietThen(std::vector<SessionStep> steps) {
+    std::vector<SessionStep> all = Quiet;
+    all.insert(all.end(), steps.begin(), steps.end());
+    return all;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The lines that start with the prefix.
+std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : linesOf(text))
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+    return found;
+}
+
+// "nps" and "time" depend on the machine; everything else must not.
+std::string withoutSpeed(const std::string& text) {
+    static const std::regex speed(" nps [0-9]+ time [0-9]+");
+    return std::regex_replace(text, speed, " nps _ time _");
+}
+
+// The answer lines of a UCI search: "info" and "bestmove".
+std::string searchLines(const std::string& out) {
+    std::string lines;
+    for (const std::string& line : linesOf(afterGreeting(out)))
+        if (line.rfind("info ", 0) == 0 || line.rfind("bestmove ", 0) == 0)
+            lines += line + "\n";
+    return withoutSpeed(lines);
+}
+
+// Asks the engine's own rules whether the move is legal in the position
+// (the first number of the answer is 1 for a legal move).
+bool legalIn(const std::string& positionText, const std::string& move) {
+    const std::string out =
+        afterGreeting(runEngine("checklegalitymatedraw " + move + " " + positionText + "\n").out);
+    return out.rfind("1 ", 0) == 0;
+}
+
+std::string bestMoveOf(const std::string& line) {
+    std::istringstream words(line);
+    std::string bestmove, move;
+    words >> bestmove >> move;
+    return move;
+}
+
+TEST(Search, FixedDepthIsTheSameSearchEveryTimeAndOnEveryBuild) {
+    const SessionResult r = engineSession(quietThen({{"go depth 5", "bestmove"}}));
+    EXPECT_EQ(searchLines(r.out),
+              "info depth 1 seldepth 1 score cs 56 nodes 79 nps _ time _ multipv 1 pv h2f3\n"
+              "info depth 2 seldepth 2 score cs 32 nodes 271 nps _ time _ multipv 1 pv h2f3 a5b4\n"
+              "info depth 3 seldepth 3 score cs 48 nodes 721 nps _ time _ multipv 1 pv h2f3 a5b4 h1g3\n"
+              "info depth 4 seldepth 4 score cs 28 nodes 1304 nps _ time _ multipv 1 pv h2f3 a5b4 h1g3 c8c6\n"
+              "info depth 5 seldepth 5 score cs 48 nodes 3256 nps _ time _ multipv 1 pv h2f3 b5c5 g4f5 a6b4 h1g3\n"
+              "bestmove h2f3 ponder b5c5\n");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(Search, MultiPvShowsThatManyLinesPerIteration) {
+    const SessionResult r =
+        engineSession(quietThen({{"setoption name MultiPV value 3", ""}, {"go depth 2", "bestmove"}}));
+    const std::string lines = searchLines(r.out);
+    EXPECT_EQ(linesStarting(lines, "info depth 1 ").size(), 3u) << lines;
+    EXPECT_EQ(linesStarting(lines, "info depth 2 ").size(), 3u) << lines;
+    for (const char* pv : {" multipv 1 pv ", " multipv 2 pv ", " multipv 3 pv "})
+        EXPECT_NE(lines.find(pv), std::string::npos) << pv;
+    EXPECT_EQ(lines.find(" multipv 4 "), std::string::npos);
+}
+
+TEST(Search, ALowSkillShowsOneLineAndPlaysALegalMove) {
+    const SessionResult r =
+        engineSession(quietThen({{"setoption name Skill Level value 0", ""}, {"go depth 3", "bestmove"}}));
+    const std::string lines = searchLines(r.out);
+    EXPECT_EQ(linesStarting(lines, "info depth 3 ").size(), 1u) << lines;
+    const std::vector<std::string> best = linesStarting(lines, "bestmove ");
+    ASSERT_EQ(best.size(), 1u) << lines;
+    EXPECT_TRUE(legalIn(MiddleGame, bestMoveOf(best[0]))) << best[0];
+}
+
+TEST(Search, SearchMovesRestrictTheRoot) {
+    // After "searchmoves" every word is a move: "depth" and "1" match none.
+    const SessionResult r = engineSession(quietThen({{"go searchmoves d2c3 depth 1", "bestmove"}}));
+    const std::vector<std::string> best = linesStarting(r.out, "bestmove ");
+    ASSERT_EQ(best.size(), 1u) << r.out;
+    EXPECT_EQ(bestMoveOf(best[0]), "d2c3");
+}
+
+TEST(Search, InfiniteWaitsForStop) {
+    const SessionResult r =
+        engineSession(quietThen({{"go infinite", "info depth 3 "}, {"isready", "readyok"}, {"stop", "bestmove"}}));
+    const std::string out = afterGreeting(r.out);
+    const size_t ready = out.find("readyok");
+    ASSERT_NE(ready, std::string::npos);
+    EXPECT_EQ(out.find("bestmove"), out.rfind("bestmove")) << "one answer";
+    EXPECT_GT(out.find("bestmove"), ready) << out;
+}
+
+TEST(Search, APonderSearchThatEndsByItselfWaitsForTheFrontEnd) {
+    // Depth 2 is reached at once; the answer still waits for "ponderhit".
+    for (const char* release : {"ponderhit", "stop"}) {
+        const SessionResult r = engineSession(
+            quietThen({{"go ponder depth 2", "info depth 2 "}, {"isready", "readyok"}, {release, "bestmove"}}));
+        const std::string out = afterGreeting(r.out);
+        EXPECT_GT(out.find("bestmove"), out.find("readyok")) << release << "\n" << out;
+        EXPECT_EQ(linesStarting(out, "bestmove ").size(), 1u) << release;
+    }
+}
+
+TEST(Search, PonderhitTurnsAPonderSearchIntoATimedOne) {
+    // No "stop" follows: after "ponderhit" the clock alone ends the search.
+    const SessionResult r =
+        engineSession(quietThen({{"go ponder wtime 300 btime 300", ""}, {"ponderhit", "bestmove"}}));
+    EXPECT_EQ(linesStarting(afterGreeting(r.out), "bestmove ").size(), 1u) << r.out;
+}
+
+TEST(Search, ExtremeClocksAreAnswered) {
+    for (const char* go : {"go wtime 0 btime 0", "go movestogo 0 wtime 500 btime 500",
+                           "go wtime -50 btime -50 movestogo -3", "go winc 2147483647 wtime 100 btime 100"}) {
+        const SessionResult r = engineSession(quietThen({{go, "bestmove"}}));
+        const std::vector<std::string> best = linesStarting(r.out, "bestmove ");
+        ASSERT_EQ(best.size(), 1u) << go << "\n" << r.out;
+        EXPECT_TRUE(legalIn(MiddleGame, bestMoveOf(best[0]))) << go << ": " << best[0];
+    }
+    // A clock of 2^31 - 1 ms: the budget is huge, "stop" ends it.
+    const SessionResult r = engineSession(
+        quietThen({{"go wtime 2147483647 btime 2147483647", "info depth 2 "}, {"stop", "bestmove"}}));
+    EXPECT_EQ(linesStarting(r.out, "bestmove ").size(), 1u) << r.out;
+}
+
+TEST(Search, NoLegalMoveAnswersNoneWithoutAStalePonderMove) {
+    // A search first leaves a ponder move behind; then White is mated.
+    const SessionResult r = engineSession(quietThen(
+        {{"go depth 2", "bestmove"}, {"position fen 7k/8/8/8/8/w7/2w5/K7 w 0 1", ""}, {"go depth 3", "bestmove"}}));
+    const std::vector<std::string> best = linesStarting(r.out, "bestmove ");
+    ASSERT_EQ(best.size(), 2u) << r.out;
+    EXPECT_EQ(best[1], "bestmove (none) ponder (none)");
+    EXPECT_EQ(linesStarting(r.out, "info depth 0 ").size(), 1u) << r.out;
+}
+
+TEST(Search, GoRightAfterBestmoveIsNeverRefused) {
+    std::vector<SessionStep> steps = Quiet;
+    for (int i = 0; i < 5; ++i)
+        steps.push_back({"go depth 2", "bestmove"});
+    const SessionResult r = engineSession(steps);
+    EXPECT_EQ(r.out.find("is still making a move"), std::string::npos) << r.out;
+    EXPECT_EQ(linesStarting(r.out, "bestmove ").size(), 5u);
+}
+
+TEST(Search, ManyGoStopCyclesWithEightThreads) {
+    std::vector<SessionStep> steps = {{"setoption name Threads value 8", ""},
+                                      {"setoption name OwnBook value false", ""},
+                                      {"position fen " + MiddleGame, ""}};
+    for (int i = 0; i < 100; ++i) {
+        steps.push_back({"go infinite", ""});
+        steps.push_back({"stop", "bestmove"});
+    }
+    const SessionResult r = engineSession(steps);
+    const std::vector<std::string> best = linesStarting(r.out, "bestmove ");
+    ASSERT_EQ(best.size(), 100u);
+    std::vector<std::string> moves;
+    for (const std::string& line : best)
+        moves.push_back(bestMoveOf(line));
+    std::sort(moves.begin(), moves.end());
+    moves.erase(std::unique(moves.begin(), moves.end()), moves.end());
+    for (const std::string& move : moves)
+        EXPECT_TRUE(legalIn(MiddleGame, move)) << move;
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(Search, OptionsChangedDuringASearchWaitForItsEnd) {
+    const SessionResult r = engineSession(quietThen({{"go infinite", "info depth 2 "},
+                                                     {"setoption name Hash value 8", ""},
+                                                     {"setoption name Clear Hash", ""},
+                                                     {"setoption name Threads value 3", ""},
+                                                     {"ucinewgame", ""},
+                                                     {"isready", "readyok"},
+                                                     {"stop", "bestmove"},
+                                                     {"go depth 3", "bestmove"}}));
+    EXPECT_EQ(linesStarting(r.out, "bestmove ").size(), 2u) << r.out;
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(Search, QuitEndsARunningSearch) {
+    const SessionResult r = engineSession(quietThen({{"go infinite", "info depth 2 "}, {"quit", ""}}));
+    EXPECT_EQ(linesStarting(r.out, "bestmove ").size(), 1u) << r.out;
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// --- The console game ---------------------------------------------------
+
+TEST(ConsoleSearch, GPlaysTheMoveRecordsItAndGivesAHint) {
+    const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
+                                           {"sp " + MiddleGame, ""},
+                                           {"g 5 depth 3", "  WHITE moves "},
+                                           {"hint", "Hint"},
+                                           {"showmoves", ""},
+                                           {"d", "BLACK to move"}});
+    const std::string out = afterGreeting(r.out);
+    const size_t thinking = out.find("thinking...\n\n");
+    ASSERT_NE(thinking, std::string::npos) << out;
+    // The board after the move, the "bestmove" line, the console line.
+    const size_t board = thinking + 13;
+    const size_t boardEnd = out.find("BLACK to move\n\n", board);
+    ASSERT_NE(boardEnd, std::string::npos) << out;
+    const std::string after = out.substr(board, boardEnd + 15 - board);
+    const std::string rest = out.substr(boardEnd + 15);
+    EXPECT_EQ(rest.substr(0, rest.find("  Hint")), "bestmove h2f3 ponder a5b4\n  WHITE moves h2f3\n") << rest;
+    EXPECT_NE(rest.find("  Hint a5b4\n"), std::string::npos) << rest;
+    EXPECT_NE(rest.find("\n1.. h2f3\n"), std::string::npos) << rest;
+    // "d" shows the game after the engine's move: the board the search showed.
+    EXPECT_NE(rest.find(after), std::string::npos) << rest;
+    EXPECT_NE(readFile(r.workDir + "/backup.txt").find("startpos moves h2f3"), std::string::npos);
+}
+
+TEST(ConsoleSearch, ComputerAgainstComputerPlaysAGameToItsEnd) {
+    std::vector<SessionStep> steps = {{"setoption name Threads value 1", ""}, {"new basic", ""}, {"cc", ""},
+                                      {"skill 1", ""},  {"skillb 2", ""}};
+    for (int ply = 0; ply < 400; ++ply)
+        steps.push_back({"g", {"  WHITE moves ", "  BLACK moves ", "Game is", "game is over"}});
+    const SessionResult r = engineSession(steps);
+    const std::string out = afterGreeting(r.out);
+    const size_t end = out.find("Game is");
+    ASSERT_NE(end, std::string::npos) << "a game at depths 1 and 2 ends well within 400 plies";
+    EXPECT_EQ(out.find("Invalid"), std::string::npos);
+    EXPECT_EQ(out.find("!!"), std::string::npos) << "no diagnostic";
+    // After the end every further "g" is refused with the game-over line.
+    EXPECT_NE(out.find("Game is over", end + 1), std::string::npos);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(ConsoleSearch, QStopsAConsoleSearch) {
+    const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
+                                           {"sp " + MiddleGame, ""},
+                                           {"msglevel 1", ""},
+                                           {"g 100", "info depth 3 "},
+                                           {"q", "is still making a move...please wait (type q to quit search)\n"},
+                                           {"isready", "  WHITE moves "}});
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// --- "bench" and "perft" -------------------------------------------------
+
+TEST(Bench, PerftCountsTheLeavesOfTheCurrentPosition) {
+    const SessionResult r = engineSession({{"perft 2", ""}});
+    static const std::regex figures("Total time \\(ms\\) : [0-9]+\n(.*)\nNodes/second    : [0-9]+\n");
+    EXPECT_EQ(std::regex_replace(r.errors, figures, "Total time (ms) : _\n$1\nNodes/second    : _\n"),
+              "\nPosition: 1/1\n\nPerft 2 leaf nodes: 626\n\n===========================\n"
+              "Total time (ms) : _\nNodes searched  : 626\nNodes/second    : _\n");
+    EXPECT_EQ(afterGreeting(r.out), "");
+}
+
+// The node count of the built-in positions at a fixed depth with one thread
+// is the fingerprint of the search: any change of it must be deliberate.
+TEST(Bench, NodeCountOfTheBuiltInPositions) {
+    const SessionResult r = engineSession({{"bench 16 1 6", ""}});
+    EXPECT_NE(r.errors.find("\nPosition: 16/16\n"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("\nNodes searched  : 415947\n"), std::string::npos) << r.errors;
+}
+
+TEST(Bench, LeavesTheConsoleGameAlone) {
+    const SessionResult r = engineSession({{"new rescuezarn", ""},
+                                           {"m d2d4", "ok, moved"},
+                                           {"bench 16 1 1", ""},
+                                           {"perft 1", ""},
+                                           {"showmoves", ""},
+                                           {"game", ""},
+                                           {"d", "to move"}});
+    const std::string out = afterGreeting(r.out);
+    EXPECT_NE(out.find("\n1.. d2d4\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Game is currently set to 'rescuezarn'"), std::string::npos) << out;
+    const std::string backup = readFile(r.workDir + "/backup.txt");
+    EXPECT_NE(backup.find("startpos moves d2d4"), std::string::npos) << backup;
+    EXPECT_EQ(backup.find("startpos moves d2d4 "), std::string::npos) << "no search move was added";
+}
+
+TEST(Bench, PositionFilesSkipBlankLinesAndAMissingFileIsReported) {
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/list.txt") << "\n" << MiddleGame << "\n\n" << MiddleGame << "\n";
+    const SessionResult r = engineSession({{"bench 8 1 1 " + dir + "/list.txt perft", ""},
+                                           {"bench 8 1 1 " + dir + "/none.txt", ""}});
+    EXPECT_NE(r.errors.find("\nPosition: 2/2\n"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("\nPosition: 3/"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("Unable to open file " + dir + "/none.txt\n"), std::string::npos) << r.errors;
+}
+
+}  // namespace
+}  // namespace varlok::testing
