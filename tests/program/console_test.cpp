@@ -82,6 +82,10 @@ TEST(ConsoleSettings, GameAndRulesListings) {
                   "Unknown directive 'foo'\n"
                   "? magician extended demotion squares must be in range [0-2]\n" +
                   rulesListing("110001001"));
+    // The listing names "nocapturepromotions"; both that word and
+    // "nopromotions" switch capture promotions off.
+    EXPECT_EQ(run("rules capturepromotions\nrules nocapturepromotions\nrules capturepromotions nopromotions\n"),
+              rulesListing("111101001") + rulesListing(DefaultRules) + rulesListing(DefaultRules));
     // "ucinewgame" words change only the rules they name, also for later commands.
     EXPECT_EQ(run("ucinewgame exchanges 0 board basic\ncap\nucinewgame\ncap\ngame\n"),
               "\ncaptures moves: \n\ncaptures moves: \n"
