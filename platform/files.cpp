@@ -32,16 +32,8 @@ int createExclusively(const fs::path& p) {
     return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
 }
 bool isRegularFile(int) { return true; }  // a folder or a device cannot be opened for writing like this
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const unsigned chunk = unsigned(std::min<size_t>(text.size() - done, 1u << 30));
-        const int n = _write(fd, text.data() + done, chunk);
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
+long long writeSome(int fd, const char* data, size_t size) {
+    return _write(fd, data, unsigned(std::min<size_t>(size, 1u << 30)));
 }
 bool truncateToEmpty(int fd) { return _chsize(fd, 0) == 0; }
 bool flushToDisk(int fd) { return _commit(fd) == 0; }
@@ -56,18 +48,7 @@ bool isRegularFile(int fd) {
     struct stat s;
     return fstat(fd, &s) == 0 && S_ISREG(s.st_mode);
 }
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
+long long writeSome(int fd, const char* data, size_t size) { return ::write(fd, data, size); }
 bool truncateToEmpty(int fd) { return ftruncate(fd, 0) == 0; }
 bool flushToDisk(int fd) { return fsync(fd) == 0; }
 // The new file takes the place of the old one, so it takes its owner where
@@ -83,6 +64,19 @@ void copyOwnerAndMode(int from, int to) {
 }
 int closeFile(int fd) { return ::close(fd); }
 #endif
+
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const long long n = writeSome(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
 
 // Follows a chain of symbolic links to the file it names (which need not
 // exist yet). False for a chain that loops or cannot be read.
