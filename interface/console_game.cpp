@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "board/check.h"
 #include "board/display.h"
@@ -29,13 +30,8 @@ void writeBoard(const Position& pos) { std::cout << boardText(pos, true) << "\n"
 
 bool rebuild(Position& pos, bool echo) { return setPositionFromRecord(pos, gameRecord, echo, positionStates); }
 
-// The stepping commands replay a shortened or lengthened record but
-// totalMoves must go on counting the whole game line.
-void rebuildKeepingTotal(Position& pos, bool echo) {
-    const int32_t total = totalMoves;
-    rebuild(pos, echo);
-    totalMoves = total;
-}
+// Moves of the whole game line: played and waiting to be redone.
+size_t gameLineMoveCount() { return recordMoves(gameRecord).size() + size_t(redoCount); }
 
 // Why a move word that matches no legal move was refused.
 void explainInvalidMove(const Position& pos, std::string word) {
@@ -82,7 +78,10 @@ void onSearchFinished() {
 void moveCommand(Position& pos, std::istream& words) {
     if (reportGameOver(pos))
         return;
-    rebuild(pos, false);
+    // A record that no longer replays (the rules changed under it) takes no
+    // more moves: the replay has said which move broke it.
+    if (!rebuild(pos, false))
+        return;
 
     std::string typed;
     if (!(words >> typed)) {
@@ -181,7 +180,7 @@ void undoCommand(Position& pos) {
         std::cout << "No moves to undo\n";
         return;
     }
-    rebuildKeepingTotal(pos, false);
+    rebuild(pos, false);
     writeBoard(pos);
     std::cout << "  Undid > " << word << "\n";
     hintMove = NoMove;
@@ -194,22 +193,21 @@ void redoCommand(Position& pos) {
     }
     const std::string entry = redoMoves[--redoCount];
     gameRecord += entry;
-    rebuildKeepingTotal(pos, true);
+    rebuild(pos, true);
     writeBoard(pos);
     std::cout << "  Redid >" << entry << "\n";
     hintMove = NoMove;
 }
 
 void startCommand(Position& pos, std::istream& words) {
-    if (totalMoves == 0) {
+    if (gameLineMoveCount() == 0) {
         std::cout << "No moves\n";
         return;
     }
-    // Every move goes onto the redo stack, the last one deepest, so the
-    // stack counts exactly the moves that can be stepped forward again.
+    // Every move goes onto the redo stack, the first move on top.
     while (!popLastMove(gameRecord, true).empty()) {
     }
-    rebuildKeepingTotal(pos, true);
+    rebuild(pos, true);
 
     std::string word;
     if (words >> word) {
@@ -217,37 +215,38 @@ void startCommand(Position& pos, std::istream& words) {
         if (k > 0) {
             for (; k > 0 && redoCount > 0; --k)
                 gameRecord += redoMoves[--redoCount];
-            rebuildKeepingTotal(pos, true);
+            rebuild(pos, true);
         }
     }
     writeBoard(pos);
 }
 
 void endCommand(Position& pos) {
-    if (totalMoves == 0) {
+    if (gameLineMoveCount() == 0) {
         std::cout << "No moves\n";
         return;
     }
     while (redoCount > 0)
         gameRecord += redoMoves[--redoCount];
-    rebuildKeepingTotal(pos, true);
+    rebuild(pos, true);
     writeBoard(pos);
 }
 
 void showMovesCommand() {
-    std::string record = gameRecord;
-    int32_t played = 0;
-    while (!popLastMove(record, false).empty())
-        ++played;
-    const int32_t total = std::min(played + redoCount, int32_t(GameMoveLimit));
+    const std::vector<std::string> played = recordMoves(gameRecord);
+    const size_t total = std::min(played.size() + size_t(redoCount), size_t(GameMoveLimit));
     if (total == 0) {
         std::cout << "No moves\n";
         return;
     }
-    for (int32_t i = 0; i < total; ++i) {
+    // The played moves, then the undone ones from the top of the stack down.
+    for (size_t i = 0; i < total; ++i) {
         if (i % 2 == 0)
             std::cout << "\n" << i / 2 + 1 << "..";
-        std::cout << gameMoves[i];
+        if (i < played.size())
+            std::cout << " " << played[i];
+        else
+            std::cout << redoMoves[size_t(redoCount) - 1 - (i - played.size())];
     }
     std::cout << "\n";
 }

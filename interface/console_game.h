@@ -5,10 +5,10 @@
 //
 // Every command works from gameRecord: the loop's position is rebuilt by
 // replaying it, so a command never trusts what an earlier one left on the
-// board ("flip" mirrors only until the next rebuild). The stepping commands
-// keep totalMoves across their replays so it still counts the whole game
-// line, played and undone. A move written to the record also rewrites the
-// backup file.
+// board ("flip" mirrors only until the next rebuild). The move list and the
+// counts of the game line (played and undone moves) are read from the record
+// and the redo stack. A move is appended only to a record that still
+// replays, and a move written to the record also rewrites the backup file.
 #pragma once
 
 #include <iosfwd>

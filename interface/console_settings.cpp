@@ -28,11 +28,14 @@ void writeMoveTimeOutOfRange(double t) {
     std::cout << "moveTime (s) is out of range (" << t << ") Valid range[0-" << int(MaxMoveTime) << "s]\n";
 }
 
-// A rule switched by a directive and its "no" form.
+// A rule switched by a directive and its "no" form; alsoOff is a second
+// word for the "no" form (the listing names one that the directive never
+// had), or null.
 struct SwitchDirective {
     const char* on;
     const char* off;
     int32_t* setting;
+    const char* alsoOff = nullptr;
 };
 
 }  // namespace
@@ -199,7 +202,7 @@ void rulesCommand(Position& pos, std::istream& words) {
     }
     const SwitchDirective switches[] = {
         {"basepromotions", "nobasepromotions", &basePromotions},
-        {"capturepromotions", "nopromotions", &capturePromotions},
+        {"capturepromotions", "nopromotions", &capturePromotions, "nocapturepromotions"},
         {"swordscapturemounts", "noswordscapturemounts", &swordsCaptureMounts},
         {"magiciandemoteszarn", "nomagiciandemoteszarn", &magicianDemotesZarn},
         {"exchanges", "noexchanges", &exchanges},
@@ -208,7 +211,7 @@ void rulesCommand(Position& pos, std::istream& words) {
     do {
         bool done = false;
         for (const SwitchDirective& d : switches) {
-            if (word == d.on || word == d.off) {
+            if (word == d.on || word == d.off || (d.alsoOff && word == d.alsoOff)) {
                 *d.setting = word == d.on ? 1 : 0;
                 done = true;
                 break;

@@ -17,6 +17,7 @@
 #include "interface/options.h"
 #include "interface/position_command.h"
 #include "interface/settings.h"
+#include "platform/files.h"
 
 namespace varlok {
 
@@ -49,18 +50,6 @@ const RuleKey RuleKeys[] = {
 double readMoveTime(const std::string& text) {
     const double t = std::strtod(text.c_str(), nullptr);
     return std::isfinite(t) && t >= 0 && t <= MaxMoveTime ? t : 0;
-}
-
-// A name for the text while it is written, beside the target so the final
-// rename stays within one file system, and not the name of any file there.
-std::filesystem::path partialFileName(const std::filesystem::path& target) {
-    for (int i = 0;; ++i) {
-        std::filesystem::path candidate = target;
-        candidate += ".saving" + (i ? intText(i) : std::string());
-        std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)) || i == 1000)
-            return candidate;
-    }
 }
 
 }  // namespace
@@ -189,26 +178,13 @@ bool saveGame(const std::string& fileName, const std::string& record, bool verbo
     else
         text.replace(at, 8, writeGameOptions() + " startpos");
 
-    const std::filesystem::path target(fileName);
-    std::error_code ec;
-    if (std::filesystem::is_directory(target, ec))
+    switch (writeWholeFile(fileName, text + "\n")) {
+    case FileWriteOutcome::Written:
+        break;
+    case FileWriteOutcome::NotCreated:
         return fail("Can't create file ");
-    const std::filesystem::path partial = partialFileName(target);
-    {
-        std::ofstream out(partial);
-        if (!out)
-            return fail("Can't create file ");
-        out << text << "\n";
-        out.close();
-        if (!out) {
-            std::filesystem::remove(partial, ec);
-            return fail("Can't write file ");
-        }
-    }
-    std::filesystem::rename(partial, target, ec);
-    if (ec) {
-        std::filesystem::remove(partial, ec);
-        return fail("Can't create file ");
+    case FileWriteOutcome::NotWritten:
+        return fail("Can't write file ");
     }
     if (verbose)
         std::cout << "Saved game to " << fileName << "\n";
@@ -225,6 +201,10 @@ void openCommand(Position& pos, std::istream& words) {
     std::string fileName;
     if (!(words >> fileName)) {
         std::cout << "?No filename entered\n";
+        return;
+    }
+    if (!isUsableFileName(fileName)) {
+        std::cout << "Unable to open file " << fileName << "\n";
         return;
     }
 

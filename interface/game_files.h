@@ -8,8 +8,10 @@
 // " startpos moves" and the move texts, and a line end. When read back,
 // line breaks and blanks only separate words.
 //
-// A save never damages an existing file: the text goes to a new file beside
-// it, which replaces the old one only once it has been written whole.
+// A save writes through links to the real file, keeps its permissions, and
+// never damages it: the text replaces the old one only once it has been
+// written whole (platform/files.h). A name holding a NUL byte is refused by
+// "save", "open" and the backup alike.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "interface/game_record.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 
@@ -10,10 +11,8 @@
 namespace varlok {
 
 std::string gameRecord;
-std::string gameMoves[GameMoveLimit];
-std::string redoMoves[GameMoveLimit];
+std::vector<std::string> redoMoves;
 int32_t redoCount = 0;
-int32_t totalMoves = 0;
 Move hintMove = NoMove;
 const std::string backupFileName = "backup.txt";
 
@@ -45,9 +44,25 @@ std::string popLastMove(std::string& record, bool pushRedo) {
         std::isdigit(static_cast<unsigned char>(word[0])))
         return "";
     record.erase(start - 1);
-    if (pushRedo && redoCount < GameMoveLimit)
-        redoMoves[redoCount++] = " " + word;
+    if (pushRedo)
+        pushRedoMove(word);
     return word;
+}
+
+void pushRedoMove(const std::string& word) {
+    if (size_t(redoCount) < redoMoves.size())
+        redoMoves[redoCount] = " " + word;
+    else
+        redoMoves.push_back(" " + word);
+    ++redoCount;
+}
+
+std::vector<std::string> recordMoves(std::string record) {
+    std::vector<std::string> moves;
+    for (std::string word; !(word = popLastMove(record, false)).empty();)
+        moves.push_back(word);
+    std::reverse(moves.begin(), moves.end());
+    return moves;
 }
 
 int rescueWinner(const Position& pos) {

@@ -5,24 +5,31 @@
 //
 // Record format, word by word: "fen", the words of the position text,
 // "startpos", "moves", one word per move. Blanks are not significant.
-// The stacks are bounded: at most GameMoveLimit entries each.
+//
+// The console game is the record's moves followed by the redo stack from
+// its top down; its move list and counts are read from these two only, so
+// replays of other texts ("position", the tool commands) never change them.
+// The redo stack holds every undone move, however long the game, so
+// "start" and "end" always give back the whole game.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "board/position.h"
 #include "board/types.h"
 
 namespace varlok {
 
+// "showmoves" lists at most this many moves.
 constexpr int GameMoveLimit = 400;
 
 extern std::string gameRecord;
-extern std::string gameMoves[GameMoveLimit];  // " " + move word, per move of the last replay
-extern std::string redoMoves[GameMoveLimit];  // stack of " " + move text
+// Stack of " " + move text; the first redoCount entries are in use (the
+// vector may hold more, left from an earlier stack), the last of them on top.
+extern std::vector<std::string> redoMoves;
 extern int32_t redoCount;
-extern int32_t totalMoves;
 extern Move hintMove;
 extern const std::string backupFileName;
 
@@ -36,6 +43,13 @@ bool newGameRecord(const std::string& positionText);
 // Removes the last move word of the record and returns it (empty when the
 // record ends in no move); with pushRedo the word goes on the redo stack.
 std::string popLastMove(std::string& record, bool pushRedo);
+
+// Puts " " + word on top of the redo stack.
+void pushRedoMove(const std::string& word);
+
+// The move words of a record in game order: the words popLastMove would
+// take off it one by one.
+[[nodiscard]] std::vector<std::string> recordMoves(std::string record);
 
 // Whether the game is over on the position; writes the game-over line.
 bool reportGameOver(const Position& pos);

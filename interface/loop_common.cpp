@@ -44,7 +44,6 @@ bool startLoopPosition(Position& pos) {
     initBasePromotableTypes();
     resetConsoleSettings();
     redoCount = 0;
-    totalMoves = 0;
     hintMove = NoMove;
     initLeaderDemotionCaptureType();
     uciGoActive = false;

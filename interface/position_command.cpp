@@ -40,7 +40,6 @@ bool positionCommand(Position& pos, std::istream& words, StateQueueOwner& owner)
     copyPosition(pos, scratch);
 
     owner = std::make_shared<StateQueue>();
-    int moveCount = 0;
     bool stoppedAtNonMove = false;
     while (words >> word) {
         const Move m = parseMove(pos, word);
@@ -48,10 +47,6 @@ bool positionCommand(Position& pos, std::istream& words, StateQueueOwner& owner)
             stoppedAtNonMove = true;
             break;
         }
-        if (moveCount < GameMoveLimit)
-            gameMoves[moveCount] = " " + word;
-        ++moveCount;
-
         CheckContext ci(pos);
         const Square from = fromSquare(m);
         const Piece moved = pos.boardPieces[from];
@@ -63,7 +58,6 @@ bool positionCommand(Position& pos, std::istream& words, StateQueueOwner& owner)
         owner->emplace_back();
         do_move(pos, m, owner->back(), ci, moveGivesCheck(pos, m, ci));
     }
-    totalMoves = moveCount;
     updateNpm(pos, WHITE);
     updateNpm(pos, BLACK);
     if (stoppedAtNonMove) {

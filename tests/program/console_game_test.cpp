@@ -5,6 +5,7 @@
 // elsewhere each drawing is folded to "<board>" and its state line kept.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,6 +176,75 @@ TEST(ConsoleGame, StartAfterUndoAndRedraw) {
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("?Illegal"), std::string::npos) << out;
+}
+
+// A game longer than anything a fixed stack would hold: "start" then "end"
+// gives back every move, the position after the last one, and "m" goes on
+// from there. The moves shuffle two pieces back and forth.
+TEST(ConsoleGame, StartAndEndGiveBackALongGame) {
+    std::string moves = " f2e3 a5a4";
+    for (int round = 0; round < 105; ++round)
+        moves += " g2f3 b7c6 f3g2 c6b7";
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/long") << StartText << " startpos moves" << moves << "\n";
+    const RunResult r =
+        runProgram(programCommand(), "open long\nsave before\nstart\nend\nsave after\nstart 3\nend\nm g2f3\n", {}, dir);
+    const std::string before = readFile(dir + "/before");
+    ASSERT_NE(before.find(" startpos moves" + moves + "\n"), std::string::npos) << before;
+    EXPECT_EQ(readFile(dir + "/after"), before);
+    const std::string backup = readFile(dir + "/backup.txt");
+    EXPECT_EQ(backup.substr(backup.find(" startpos moves")), " startpos moves" + moves + " g2f3\n");
+    EXPECT_EQ(answersOf(r).find("?Illegal"), std::string::npos) << answersOf(r);
+}
+
+// Once the rules change so that the record no longer replays, "m" answers
+// with the move that broke it and appends nothing; the move is taken again
+// once the record replays.
+TEST(ConsoleGame, ARecordThatNoLongerReplaysTakesNoMove) {
+    const RunResult r = runEngine("m e2e1\nrules noexchanges\nm f2e3\nm a5a4\nsave x\nrules exchanges\nm a5a4\n");
+    const std::string out = answersOf(r);
+    const std::string refused = "siege exchanges are: ON\t..[siegeexchanges/nosiegeexchanges]\n"
+                                "?Illegal move...e2e1, fen file is broken, fix it..\n"
+                                "?Illegal move...e2e1, fen file is broken, fix it..\n"
+                                "Saved game to x\n";
+    EXPECT_NE(out.find(refused), std::string::npos) << out;
+    const std::string end = "<board>\nWHITE to move\n\nok, moved a5a4\n";
+    ASSERT_GE(out.size(), end.size());
+    EXPECT_EQ(out.substr(out.size() - end.size()), end);
+    const std::string saved = readFile(r.workDir + "/x");
+    EXPECT_EQ(saved.substr(saved.find(" startpos moves")), " startpos moves e2e1\n");
+    const std::string backup = readFile(r.workDir + "/backup.txt");
+    EXPECT_EQ(backup.substr(backup.find(" startpos moves")), " startpos moves e2e1 a5a4\n");
+}
+
+// Replays of other texts ("position", the tool commands, even a rejected
+// line) and of the record itself ("d", "dms", "eval") leave the console
+// game's move list and counts alone.
+TEST(ConsoleGame, OtherReplaysLeaveTheGameAlone) {
+    struct Case {
+        const char* input;
+        const char* tail;  // the end of the answers
+    };
+    const Case cases[] = {
+        {"m e2e3\ncheckl zzzz startpos moves f2e1\nshowmoves\n", "\n1.. e2e3\n"},
+        {"m f2e3\nm a5a4\nposition startpos moves g2f3 b7c6\nshowmoves\n", "\n1.. f2e3 a5a4\n"},
+        {"m f2e3\nm a5a4\ncheckl g2f3 startpos moves\nstart\nshowmoves\n",
+         "<board>\nWHITE to move\n\n\n1.. f2e3 a5a4\n"},
+        {"m f2e3\nm a5a4\nundo\nundo\nd\nend\nshowmoves\n", "<board>\nWHITE to move\n\n\n1.. f2e3 a5a4\n"},
+        {"m f2e3\nm a5a4\nundo\nundo\ndms\neval\nend\nshowmoves\n",
+         "<board>\nWHITE to move\n\n\n1.. f2e3 a5a4\n"},
+        {"m f2e3\nm a5a4\nundo\nposition startpos\nredo\nstart\nshowmoves\n",
+         "<board>\nWHITE to move\n\n\n1.. f2e3 a5a4\n"},
+    };
+    for (const Case& c : cases) {
+        std::string input = c.input;
+        for (size_t at; (at = input.find("checkl ")) != std::string::npos;)
+            input.replace(at, 7, "checklegalitymatedraw ");
+        const std::string out = run(input);
+        const std::string tail = c.tail;
+        ASSERT_GE(out.size(), tail.size()) << c.input;
+        EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << c.input << out;
+    }
 }
 
 TEST(ConsoleGame, HintBeforeAnEngineMove) {

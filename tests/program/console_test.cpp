@@ -3,8 +3,12 @@
 // engine writes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine_runner.h"
 
@@ -82,6 +86,10 @@ TEST(ConsoleSettings, GameAndRulesListings) {
                   "Unknown directive 'foo'\n"
                   "? magician extended demotion squares must be in range [0-2]\n" +
                   rulesListing("110001001"));
+    // The listing names "nocapturepromotions"; both that word and
+    // "nopromotions" switch capture promotions off.
+    EXPECT_EQ(run("rules capturepromotions\nrules nocapturepromotions\nrules capturepromotions nopromotions\n"),
+              rulesListing("111101001") + rulesListing(DefaultRules) + rulesListing(DefaultRules));
     // "ucinewgame" words change only the rules they name, also for later commands.
     EXPECT_EQ(run("ucinewgame exchanges 0 board basic\ncap\nucinewgame\ncap\ngame\n"),
               "\ncaptures moves: \n\ncaptures moves: \n"
@@ -145,6 +153,59 @@ TEST(GameFiles, FailuresAreReported) {
               "Unable to open file .\n"
               "Can't create file .\n");
     EXPECT_EQ(readFile(dir + "/kept"), "x");
+}
+
+// "save" writes through a link to its file (also backup.txt), keeps the
+// file's permissions, refuses a pipe and, for a user who may not write it,
+// a read-only file; a name as long as a file name may be is saved. These
+// are POSIX file-system rules, so only native engines are run here.
+TEST(GameFiles, SaveKeepsLinksPermissionsAndWhatIsNoFile) {
+    if (!engineIsNative())
+        GTEST_SKIP() << "links, pipes and permission bits are POSIX behaviour";
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/real") << "old";
+    std::ofstream(dir + "/real-backup") << "old";
+    std::ofstream(dir + "/private") << "old";
+    std::ofstream(dir + "/readonly") << "old";
+    ASSERT_EQ(symlink("real", (dir + "/game").c_str()), 0);
+    ASSERT_EQ(symlink("real-backup", (dir + "/backup.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(chmod((dir + "/private").c_str(), 0600), 0);
+    ASSERT_EQ(chmod((dir + "/readonly").c_str(), 0444), 0);
+    const std::string longName(250, 'g');
+    // Root may write a read-only file, so that case is left out there.
+    const bool root = geteuid() == 0;
+    const std::string input = "save game\nm d2d3\nsave pipe\nsave private\nsave " + longName + "\n" +
+                              (root ? "" : "save readonly\n");
+    const std::string a = answers(runProgram(programCommand(), input, {}, dir));
+    EXPECT_EQ(a.substr(0, 18), "Saved game to game") << a;
+    const std::string rest = "ok, moved d2d3\nCan't create file pipe\nSaved game to private\nSaved game to " +
+                             longName + "\n" + (root ? "" : "Can't create file readonly\n");
+    ASSERT_GE(a.size(), rest.size());
+    EXPECT_EQ(a.substr(a.size() - rest.size()), rest);
+
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/game"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/backup.txt"));
+    EXPECT_EQ(readFile(dir + "/real").substr(0, std::string(StartText).size()), StartText);
+    const std::string backup = readFile(dir + "/real-backup");
+    EXPECT_EQ(backup.substr(backup.find(" startpos moves")), " startpos moves d2d3\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir + "/pipe"));
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/private").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(readFile(dir + "/private"), readFile(dir + "/" + longName));
+    EXPECT_EQ(readFile(dir + "/readonly"), "old");
+}
+
+// A name holding a NUL byte names no file: "save" and "open" refuse it
+// whole rather than use the part before the NUL byte.
+TEST(GameFiles, ANameWithANulByteIsRefused) {
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/ab") << "kept";
+    const std::string name = "ab" + std::string(1, '\0') + "cd.txt";
+    EXPECT_EQ(answers(runProgram(programCommand(), "save " + name + "\nopen " + name + "\n", {}, dir)),
+              "Can't create file " + name + "\nUnable to open file " + name + "\n");
+    EXPECT_EQ(readFile(dir + "/ab"), "kept");
 }
 
 TEST(GameFiles, ABlockWithoutItsEndBraceRestartsTheGame) {

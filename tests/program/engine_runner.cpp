@@ -28,6 +28,8 @@ bool engineIs64Bit() {
     return !flag || std::string(flag) != "0";
 }
 
+bool engineIsNative() { return programCommand().find(".exe") == std::string::npos; }
+
 std::string makeWorkDir() {
     char pattern[] = "/tmp/varlok-test-XXXXXX";
     if (!mkdtemp(pattern))

@@ -29,6 +29,10 @@ std::string programCommand(const char* variable = "VARLOK_ENGINE");
 // Whether the engine under test is a 64-bit build.
 bool engineIs64Bit();
 
+// Whether the engine under test runs natively (not a Windows build under
+// wine): file-system behaviour that only POSIX systems have is tested there.
+bool engineIsNative();
+
 // Runs the program with the given input and arguments in a new folder.
 // Arguments are passed to the shell in single quotes.
 RunResult runProgram(const std::string& command, const std::string& input,

@@ -12,6 +12,9 @@
 #include "interface/settings.h"
 #include "rule_settings_guard.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace varlok;
 
 namespace {
@@ -127,6 +130,112 @@ TEST_F(GameFilesTest, FailedSavesSayNoAndLoseNothing) {
     // A record too short to hold "fen " is written as far as it goes.
     EXPECT_TRUE(saveGame(dir_ + "/short", "fe", false));
     EXPECT_EQ(fileText(dir_ + "/short").substr(0, 14), "\ngameoptions [");
+}
+
+// A save writes through links to the real file: the links stay links,
+// also a link to a file that does not exist yet and a chain of links.
+TEST_F(GameFilesTest, SaveFollowsLinks) {
+    const std::string record = "fen " + MagicianStart + " startpos moves e2e3";
+    std::ofstream(dir_ + "/real") << "old";
+    ASSERT_EQ(symlink("real", (dir_ + "/link").c_str()), 0);
+    ASSERT_EQ(symlink("link", (dir_ + "/chain").c_str()), 0);
+    ASSERT_EQ(symlink("later", (dir_ + "/dangling").c_str()), 0);
+    for (const char* name : {"link", "chain"}) {
+        std::ofstream(dir_ + "/real") << "old";
+        EXPECT_TRUE(saveGame(dir_ + "/" + name, record, false)) << name;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/" + name)) << name;
+        EXPECT_EQ(fileText(dir_ + "/real"), defaultFile(" e2e3")) << name;
+    }
+    EXPECT_TRUE(saveGame(dir_ + "/dangling", record, false));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/dangling"));
+    EXPECT_EQ(fileText(dir_ + "/later"), defaultFile(" e2e3"));
+    // A loop of links names no file.
+    ASSERT_EQ(symlink("loop2", (dir_ + "/loop1").c_str()), 0);
+    ASSERT_EQ(symlink("loop1", (dir_ + "/loop2").c_str()), 0);
+    EXPECT_FALSE(saveGame(dir_ + "/loop1", record, true));
+    EXPECT_EQ(output(), "Can't create file " + dir_ + "/loop1\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 7) << "no file left beside";
+}
+
+// The file keeps its permissions; one the user may not write is refused and
+// kept. Root may write any file, so there the save goes through and only
+// the permissions are checked.
+TEST_F(GameFilesTest, SaveKeepsPermissionsAndRefusesWhatTheUserCannotWrite) {
+    const std::string record = "fen " + MagicianStart + " startpos moves";
+    const std::string path = dir_ + "/game";
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0444)}) {
+        std::ofstream(path) << "old";
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        const bool writable = (mode & 0200) || geteuid() == 0;
+        EXPECT_EQ(saveGame(path, record, true), writable) << std::oct << mode;
+        EXPECT_EQ(output(), writable ? "Saved game to " + path + "\n" : "Can't create file " + path + "\n");
+        EXPECT_EQ(fileText(path), writable ? defaultFile("") : "old") << std::oct << mode;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        chmod(path.c_str(), 0600);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+// A pipe in the place of the file is refused, never replaced (the same rule
+// keeps a save from replacing a device).
+TEST_F(GameFilesTest, SaveRefusesWhatIsNoRegularFile) {
+    const std::string pipe = dir_ + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("pipe", (dir_ + "/to-pipe").c_str()), 0);
+    for (const std::string& name : {pipe, dir_ + "/to-pipe"}) {
+        EXPECT_FALSE(saveGame(name, "fen x startpos moves", true));
+        EXPECT_EQ(output(), "Can't create file " + name + "\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
+}
+
+// A writable file in a folder that takes no new file is written in place;
+// a new file there cannot be made. (Root may create files in any folder:
+// there the file is replaced as usual, with the same result.)
+TEST_F(GameFilesTest, SaveInAFolderThatTakesNoNewFile) {
+    const std::string folder = dir_ + "/locked";
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder + "/game") << "old";
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    const std::string record = "fen " + MagicianStart + " startpos moves e2e3";
+    EXPECT_TRUE(saveGame(folder + "/game", record, true));
+    EXPECT_EQ(output(), "Saved game to " + folder + "/game\n");
+    EXPECT_EQ(fileText(folder + "/game"), defaultFile(" e2e3"));
+    if (geteuid() != 0) {
+        EXPECT_FALSE(saveGame(folder + "/new", record, true));
+        EXPECT_EQ(output(), "Can't create file " + folder + "/new\n");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    chmod(folder.c_str(), 0755);
+}
+
+// Names the old way of saving got wrong: a name as long as a file name may
+// be, a name with a NUL byte (the system would see only the part before
+// it), and planted links under the names a predictable temporary file
+// would have taken.
+TEST_F(GameFilesTest, SaveNames) {
+    const std::string record = "fen " + MagicianStart + " startpos moves";
+    const std::string longName = dir_ + "/" + std::string(250, 'g');
+    EXPECT_TRUE(saveGame(longName, record, false));
+    EXPECT_EQ(fileText(longName), defaultFile(""));
+
+    const std::string withNul = dir_ + "/ab" + std::string(1, '\0') + "cd.txt";
+    EXPECT_FALSE(saveGame(withNul, record, true));
+    EXPECT_EQ(output(), "Can't create file " + withNul + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/ab"));
+
+    std::ofstream(dir_ + "/victim") << "kept";
+    const std::string target = dir_ + "/x";
+    for (int i = 0; i <= 1000; ++i) {
+        const std::string planted = target + ".saving" + (i ? std::to_string(i) : std::string());
+        ASSERT_EQ(symlink((dir_ + "/victim").c_str(), planted.c_str()), 0);
+    }
+    EXPECT_TRUE(saveGame(target, record, false));
+    EXPECT_EQ(fileText(target), defaultFile(""));
+    EXPECT_EQ(fileText(dir_ + "/victim"), "kept");
 }
 
 TEST_F(GameFilesTest, PartialOptionsChangeOnlyTheKeysGiven) {

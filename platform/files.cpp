@@ -1,0 +1,167 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace varlok {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The few descriptor calls that differ between the systems. Files are
+// written as text, so Windows ends their lines with CR LF as its own
+// programs expect.
+#ifdef _WIN32
+int openForWriting(const fs::path& p) { return _wopen(p.c_str(), _O_WRONLY | _O_TEXT); }
+int createExclusively(const fs::path& p) {
+    return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
+}
+bool isRegularFile(int) { return true; }  // a folder or a device cannot be opened for writing like this
+long long writeSome(int fd, const char* data, size_t size) {
+    return _write(fd, data, unsigned(std::min<size_t>(size, 1u << 30)));
+}
+bool truncateToEmpty(int fd) { return _chsize(fd, 0) == 0; }
+bool flushToDisk(int fd) { return _commit(fd) == 0; }
+void copyOwnerAndMode(int, int) {}  // the target is writable, so the new file's attributes already match
+int closeFile(int fd) { return _close(fd); }
+#else
+int openForWriting(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
+int createExclusively(const fs::path& p) {
+    return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+}
+bool isRegularFile(int fd) {
+    struct stat s;
+    return fstat(fd, &s) == 0 && S_ISREG(s.st_mode);
+}
+long long writeSome(int fd, const char* data, size_t size) { return ::write(fd, data, size); }
+bool truncateToEmpty(int fd) { return ftruncate(fd, 0) == 0; }
+bool flushToDisk(int fd) { return fsync(fd) == 0; }
+// The new file takes the place of the old one, so it takes its owner where
+// the user may give it (a failure leaves the user's own) and its permissions.
+void copyOwnerAndMode(int from, int to) {
+    struct stat s;
+    if (fstat(from, &s) != 0)
+        return;
+    if (fchown(to, s.st_uid, s.st_gid) != 0) {
+    }
+    if (fchmod(to, s.st_mode & 07777) != 0) {
+    }
+}
+int closeFile(int fd) { return ::close(fd); }
+#endif
+
+bool writeAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const long long n = writeSome(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Follows a chain of symbolic links to the file it names (which need not
+// exist yet). False for a chain that loops or cannot be read.
+bool followLinks(fs::path& p) {
+    constexpr int MaxLinks = 40;
+    for (int hop = 0; hop < MaxLinks; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec)))
+            return true;
+        const fs::path link = fs::read_symlink(p, ec);
+        if (ec)
+            return false;
+        p = link.is_absolute() ? link : p.parent_path() / link;
+    }
+    return false;
+}
+
+// A new file in the folder, under a name nobody can guess in advance, so a
+// planted file or link can never be written through. -1 when the folder
+// takes no new file.
+int createTemporaryIn(const fs::path& folder, fs::path& temp) {
+    std::random_device entropy;
+    const auto clock = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const uint64_t r = ((uint64_t(entropy()) << 32) ^ entropy() ^ (clock * 0x9E3779B97F4A7C15ULL)) + attempt;
+        char name[40];
+        std::snprintf(name, sizeof name, ".varlok-%016llx.tmp", static_cast<unsigned long long>(r));
+        temp = folder / name;
+        const int fd = createExclusively(temp);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool isUsableFileName(const std::string& name) { return name.find('\0') == std::string::npos; }
+
+FileWriteOutcome writeWholeFile(const std::string& name, const std::string& text) {
+    if (name.empty() || !isUsableFileName(name))
+        return FileWriteOutcome::NotCreated;
+    fs::path target(name);
+    if (!followLinks(target))
+        return FileWriteOutcome::NotCreated;
+
+    // An existing file must be a regular file the user may write.
+    std::error_code ec;
+    const fs::file_status status = fs::status(target, ec);
+    const bool exists = fs::exists(status);
+    if ((ec && !exists && status.type() != fs::file_type::not_found) || (exists && !fs::is_regular_file(status)))
+        return FileWriteOutcome::NotCreated;
+    int existing = -1;
+    if (exists) {
+        existing = openForWriting(target);
+        if (existing < 0)
+            return FileWriteOutcome::NotCreated;
+        if (!isRegularFile(existing)) {
+            closeFile(existing);
+            return FileWriteOutcome::NotCreated;
+        }
+    }
+
+    fs::path temp;
+    const int fd = createTemporaryIn(target.parent_path(), temp);
+    if (fd < 0) {
+        if (existing < 0)
+            return FileWriteOutcome::NotCreated;
+        // The folder takes no new file, but the file may be written: in place.
+        const bool ok = truncateToEmpty(existing) && writeAll(existing, text) && flushToDisk(existing);
+        return closeFile(existing) == 0 && ok ? FileWriteOutcome::Written : FileWriteOutcome::NotWritten;
+    }
+    if (existing >= 0) {
+        copyOwnerAndMode(existing, fd);
+        closeFile(existing);  // Windows replaces no file that is still open
+    }
+    bool ok = writeAll(fd, text) && flushToDisk(fd);
+    ok = closeFile(fd) == 0 && ok;
+    if (ok) {
+        fs::rename(temp, target, ec);
+        if (!ec)
+            return FileWriteOutcome::Written;
+    }
+    fs::remove(temp, ec);
+    return ok ? FileWriteOutcome::NotCreated : FileWriteOutcome::NotWritten;
+}
+
+}  // namespace varlok
