@@ -21,42 +21,15 @@
 #include "interface/loop_common.h"
 #include "interface/position_command.h"
 #include "interface/tool_commands.h"
+#include "../unit/board_agreement.h"
 
 using namespace varlok;
 
 namespace {
 
-// The board array, the sets, the counts and the piece lists describe the
-// same pieces.
 bool boardAgrees(const Position& pos) {
-    Bitboard byType[PieceTypeNb] = {};
-    Bitboard byColor[ColorNb] = {};
-    int counts[ColorNb][PieceTypeNb] = {};
-    for (Square s = 0; s < SquareNb; ++s) {
-        const Piece pc = pos.boardPieces[s];
-        if (pc == NoPiece)
-            continue;
-        const Color c = colorOf(pc);
-        const PieceType t = typeOf(pc);
-        byType[0] |= Bitboard(1) << s;
-        byType[t] |= Bitboard(1) << s;
-        byColor[c] |= Bitboard(1) << s;
-        ++counts[c][t];
-        const int slot = pos.pieceListIndex[s];
-        if (slot < 0 || slot >= PieceListSlots || pos.pieceList[c][t][slot] != s)
-            return false;
-    }
-    for (int t = 0; t < PieceTypeNb; ++t)
-        if (pos.byType[t] != byType[t])
-            return false;
-    for (int c = 0; c < ColorNb; ++c) {
-        if (pos.byColor[c] != byColor[c])
-            return false;
-        for (int t = 1; t < PieceTypeNb; ++t)
-            if (pos.Piececount[c][t] != counts[c][t])
-                return false;
-    }
-    return true;
+    std::string why;
+    return testing::piecesAgree(pos, why);
 }
 
 // The position without the bytes that carry no meaning or may change: the
