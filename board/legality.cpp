@@ -65,6 +65,40 @@ bool pinAnalysis(const Position& pos, Move m, Bitboard pinned, Square k) {
     return true;
 }
 
+// A promotion, demotion or exchange whose new piece would not fit into the
+// piece list of its colour and type: no position holds more than
+// PieceListSlots pieces of one colour and type, so no move may make one.
+// Only type-changing moves reach here; the pair is one the move's type
+// accepts (the move is pseudo-legal).
+bool overfillsPieceList(const Position& pos, Move m) {
+    const Square from = fromSquare(m), to = toSquare(m);
+    const Piece mover = pos.boardPieces[from];
+    const Piece target = pos.boardPieces[to];
+    const auto full = [&pos](Color c, PieceType t, bool oneLeaves) {
+        return t != NoPieceType && pos.Piececount[c][t] - int(oneLeaves) >= PieceListSlots;
+    };
+    switch (moveType(m)) {
+    case PROMOTION: {
+        if (movesOntoTower(pos, m) || isSiegeExchange(pos, m))
+            return false;  // the mover leaves the board or stays as it is
+        const PieceType nt = promotype(mover, to, target);
+        return nt != typeOf(mover) && full(colorOf(mover), nt, false);
+    }
+    case DEMOTION:
+        if (target == NoPiece || isTowerSquare(pos, to))
+            return false;  // a breach
+        return full(colorOf(target), demotionType(pos, target), false);
+    case EXCHANGE: {
+        PieceType a;
+        const PieceType b = exchangeType(mover, target, a);
+        const PieceType ct = typeOf(target);
+        return full(colorOf(mover), a, ct == a) || full(colorOf(mover), b, ct == b);
+    }
+    default:
+        return false;
+    }
+}
+
 bool legalForTwoLeaders(const Position& pos, Move m) {
     const Color us = pos.sideToMove;
     const Square from = fromSquare(m);
@@ -160,6 +194,9 @@ bool PLLegal(const Position& pos, Move m, Bitboard pinned) {
     const Color us = pos.sideToMove;
     const Color them = ~us;
 
+    if (moveType(m) != NORMAL && overfillsPieceList(pos, m)) [[unlikely]]
+        return false;
+
     // A. A side led by two pieces is never in check: it only has to keep
     // its remaining leader safe when it is about to lose one.
     if (!isSingleLeader(pos, us))
@@ -172,11 +209,17 @@ bool PLLegal(const Position& pos, Move m, Bitboard pinned) {
     const PieceType pt = typeOf(mover);
     const Square ksq = leaderSquare(pos, us);
 
-    // B1. A dropoff that releases the enemy's Zarn next to our leader.
+    // B1. A dropoff that releases the enemy's Zarn next to our leader. The
+    // dropped captive is the one on the from-square (White's first, as the
+    // move maker takes it); it comes back as a Zarn only for a colour without
+    // a Zarn form, and only an enemy Zarn can threaten our leader.
     if (rescueZarn && captiveAction(m) == Dropoff) {
-        if (pos.siege2CaptiveSquare[us] == from && hasNoZarn(pos, us) && bondsmenLeaders)
+        const Color dropped = pos.siege2CaptiveSquare[WHITE] == from   ? WHITE
+                              : pos.siege2CaptiveSquare[BLACK] == from ? BLACK
+                                                                       : WHITE;
+        if (dropped == us && hasNoZarn(pos, us) && bondsmenLeaders)
             return true;
-        if (hasNoZarn(pos, them)) {
+        if (dropped == them && hasNoZarn(pos, them)) {
             const Square k = ksq == from ? to : ksq;
             const Bitboard occ = (occupied(pos) | towerSquares(pos)) ^ bit(to);
             if (zarnAttacksOnOccupancy(pos, from, occ) & bit(k))
@@ -253,10 +296,10 @@ bool isPL(const Position& pos, Move m) {
     if (target != NoPiece && colorOf(target) == us && type != EXCHANGE) {
         if (!siegeEx)
             return false;
-        // The captive passes only to a neighbour, and a Magician's exchange
-        // partner takes it by no hand-over.
+        // The captive passes only to a neighbour outside the towers, and a
+        // Magician's exchange partner takes it by no hand-over.
         if (!(StepTargets[RowNeighbours][from] & bit(to)) || (pt == Magician && isExchange(pos, from, to)) ||
-            (rescueZarn && (winSquares[us] & bit(from)))) {
+            (rescueZarn && (winSquares[us] & bit(from))) || isTowerSquare(pos, to)) {
             ++pseudoLegalStats.siege;
             return false;
         }
@@ -281,10 +324,10 @@ bool isPL(const Position& pos, Move m) {
         }
         break;
     case EXCHANGE:
-        // Partners stand side by side; a Zarn_sword trades only with an Archer,
-        // and nobody trades while in check.
+        // Partners stand side by side and not inside a tower; a Zarn_sword
+        // trades only with an Archer, and nobody trades while in check.
         if (!isExchange(pos, from, to) || !(StepTargets[RowNeighbours][from] & bit(to)) ||
-            (pt == Zarn_sword && typeOf(target) != Archer) || pos.st->checkers) {
+            (pt == Zarn_sword && typeOf(target) != Archer) || pos.st->checkers || isTowerSquare(pos, to)) {
             ++pseudoLegalStats.exchange;
             return false;
         }

@@ -508,17 +508,19 @@ void do_move(Position& pos, Move m, PositionState& newState, const CheckContext&
         addScore(st.psqScore, Score(uint32_t(PieceSquareScore[mover][to]) - uint32_t(PieceSquareScore[mover][from])));
     }
 
-    // 11. Type changes.
-    if (!toTower) {
+    // 11. Type changes. An exchange trades ranks in place wherever the
+    // partner stands (legality keeps partners out of the towers, and undo_move
+    // expects both pieces back in any case).
+    if (type == EXCHANGE) {
+        st.towerEntrantType = pt;
+        st.moverSlot = uint8_t(removeCounted(pos, st, k, from));
+        addCounted(pos, st, k, makePiece(us, newType), from);
+        addCounted(pos, st, k, makePiece(us, partnerType), to);
+    } else if (!toTower) {
         if (type == DEMOTION) {
             st.towerEntrantType = ct;
             if (newType != NoPieceType)
                 addCounted(pos, st, k, makePiece(them, newType), to);
-        } else if (type == EXCHANGE) {
-            st.towerEntrantType = pt;
-            st.moverSlot = uint8_t(removeCounted(pos, st, k, from));
-            addCounted(pos, st, k, makePiece(us, newType), from);
-            addCounted(pos, st, k, makePiece(us, partnerType), to);
         } else if (type == PROMOTION && newType != NoPieceType && !siegeEx) {
             st.towerEntrantType = pt;
             st.undoFlags |= TypeChanged;

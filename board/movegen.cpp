@@ -139,6 +139,9 @@ struct Sets {
                 magicianPartners = own & (bt[Warrior] | bt[Bondsman] | bt[Zarn]);
             else
                 magicianPartners = own & (bt[Warrior] | bt[Bondsman]);
+            // A piece standing on an unbreached tower square is inside the
+            // tower: nobody trades ranks with it or hands it the captive.
+            magicianPartners &= ~towers;
         }
         captive = pos.siege1CaptiveSquare;
         breached = pos.siege1Breached;
@@ -179,7 +182,7 @@ inline SiegeTargets siegeTargets(const Sets& s, Square from, Bitboard steps, Rol
             else if (swordLike)
                 t.carrierDest &= ~s.swordBarred;
             if (siegeExchanges)
-                t.handOver = s.own & StepTargets[RowNeighbours][from];
+                t.handOver = s.own & StepTargets[RowNeighbours][from] & ~s.towers;
         } else if (s.pickupPending) {
             t.pickups = s.breached & steps & s.empty;
         }
@@ -209,7 +212,7 @@ inline SiegeTargets siegeTargets(const Sets& s, Square from, Bitboard steps, Rol
             }
         }
         if (siegeExchanges && carriesLive && !(winSquares[us] & bit(from)) && !releasing)
-            t.handOver = s.own & StepTargets[RowNeighbours][from];
+            t.handOver = s.own & StepTargets[RowNeighbours][from] & ~s.towers;
     } else {
         (void)s, (void)from, (void)steps, (void)role, (void)swordLike;
     }
@@ -338,7 +341,8 @@ inline ScoredMove* generateLeader(const Position& pos, const Sets& s, ScoredMove
             if (exchanges) {
                 const Bitboard* bt = pos.byType;
                 const Bitboard partners = lt == Zarn_archer ? bt[Warrior] | bt[Bondsman] : bt[Archer];
-                list = emitExchanges<R>(pos, list, limit, s.own & partners & StepTargets[RowNeighbours][from], from);
+                list = emitExchanges<R>(pos, list, limit,
+                                        s.own & partners & StepTargets[RowNeighbours][from] & ~s.towers, from);
             }
         }
         list = emitPromotionTargets<G, R>(pos, s, list, limit, from, T, lt == Zarn_sword);
@@ -847,7 +851,7 @@ ScoredMove* generateQuietChecksT(const Position& pos, ScoredMove* list, const Sc
         if (R == Siege::None || from != carrier || from == NoSquare)
             return Bitboard(0);
         // Own pieces take the captive only as neighbours (a siege exchange).
-        Bitboard handOver = own & StepTargets[RowNeighbours][from];
+        Bitboard handOver = own & StepTargets[RowNeighbours][from] & ~towers;
         if (typeOf(pos.boardPieces[from]) == Magician)
             dropExchangeTargets(pos, from, handOver);
         return steps & rt.threatSquares[typeOf(pos.boardPieces[from])] & threatLimit & (empty | handOver);

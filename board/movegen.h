@@ -19,8 +19,9 @@
 //
 // Every generator writes at most MoveListCapacity entries from `list` (or
 // up to the explicit `limit` of the three-argument forms, for callers that
-// append to a partly filled array); a crowded position whose moves would
-// not fit loses its last moves instead of overrunning the array.
+// append to a partly filled array). MoveListCapacity holds every move of
+// any position, so a whole list is never cut; only a caller's explicit
+// limit can stop a generator early, and no write ever leaves the list.
 #pragma once
 
 #include "board/position.h"

@@ -55,8 +55,10 @@ std::string disambiguation(const Position& pos, Move m) {
     const Square from = fromSquare(m), to = toSquare(m);
     const Piece pc = pos.boardPieces[from];
     const Color us = pos.sideToMove;
-    Bitboard others = pos.byColor[us] & pos.byType[typeOf(pc)] & ~SquareMask[from] &
-                      pieceAttacks(pos, pc, to, occupied(pos), true);
+    // Each other piece of the type is tried from its own square: a reverse
+    // look-up from the to-square misses pieces whose reach is not symmetric
+    // (a magician acts on squares it cannot step to).
+    Bitboard others = pos.byColor[us] & pos.byType[typeOf(pc)] & ~SquareMask[from];
     if (!others)
         return {};
 

@@ -76,7 +76,10 @@ struct ScoredMove {
     int32_t score;
 };
 
-constexpr int MoveListCapacity = 192;
+// Entries of every move list a generator writes into: enough for every move
+// any position can have (a unit test derives the bound from the reach
+// tables; it is about 940).
+constexpr int MoveListCapacity = 1024;
 
 // Scores.
 using Value = int32_t;

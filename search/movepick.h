@@ -7,8 +7,8 @@
 // sequence ends at STOP, after which pick_move returns 0 for good. Every
 // stage skips the table move when it comes again.
 //
-// Everything lives in the picker: one list of MoveListCapacity (192)
-// entries holds the generated moves from its front and the set-aside bad
+// Everything lives in the picker: one list of MoveListCapacity entries
+// (room for every move of any position) holds the generated moves from its front and the set-aside bad
 // captures from its back, growing downwards from the last entry; the quiet
 // moves are generated only up to the first bad capture, so the two never
 // overlap and nothing is written outside the list. Selection stages take the

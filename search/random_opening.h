@@ -28,8 +28,9 @@
 
 namespace varlok {
 
-// Candidate list cap; a legal move list (MoveListCapacity) never reaches it.
-constexpr int OpeningCandidateLimit = 300;
+// Candidate list cap: the room of the caller's array, which a legal move
+// list never exceeds.
+constexpr int OpeningCandidateLimit = MoveListCapacity;
 
 // Not the side's leader, not onto an unbreached tower in the rescue types
 // (magicians excepted), not onto a square the opponent attacks, and an

@@ -13,6 +13,7 @@
 #include "board/piece.h"
 #include "board/position.h"
 #include "board/values.h"
+#include "board_agreement.h"
 
 namespace varlok::testing {
 
@@ -31,29 +32,8 @@ namespace varlok::testing {
 // Checks that the board array, the sets, the counts and the piece lists
 // describe the same pieces; where names the place in failure messages.
 inline void expectConsistent(const Position& pos, const std::string& where = "") {
-    Bitboard byType[PieceTypeNb] = {};
-    Bitboard byColor[ColorNb] = {};
-    int counts[ColorNb][PieceTypeNb] = {};
-    for (Square s = 0; s < SquareNb; ++s) {
-        const Piece pc = pos.boardPieces[s];
-        if (pc == NoPiece)
-            continue;
-        byType[0] |= Bitboard(1) << s;
-        byType[typeOf(pc)] |= Bitboard(1) << s;
-        byColor[colorOf(pc)] |= Bitboard(1) << s;
-        ++counts[colorOf(pc)][typeOf(pc)];
-        ASSERT_EQ(pos.pieceList[colorOf(pc)][typeOf(pc)][pos.pieceListIndex[s]], s) << where;
-    }
-    for (int pt = 0; pt < PieceTypeNb; ++pt)
-        ASSERT_EQ(pos.byType[pt], byType[pt]) << where << " type " << pt;
-    for (int c = 0; c < ColorNb; ++c) {
-        ASSERT_EQ(pos.byColor[c], byColor[c]) << where;
-        for (int pt = 0; pt < 12; ++pt) {
-            ASSERT_EQ(pos.Piececount[c][pt], counts[c][pt]) << where;
-            for (int i = counts[c][pt]; i < PieceListSlots; ++i)
-                ASSERT_EQ(pos.pieceList[c][pt][i], NoSquare) << where;
-        }
-    }
+    std::string why;
+    ASSERT_TRUE(piecesAgree(pos, why)) << where << ": " << why;
 }
 
 }  // namespace varlok::testing

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/check.h"
 #include "board/givescheck.h"
@@ -20,6 +22,19 @@ using namespace testref;
 Move normal(const char* from, const char* to) { return moveWord(sq(from), sq(to)); }
 Move demotion(const char* from, const char* to) { return moveWord(sq(from), sq(to), 0, DEMOTION); }
 Move exchange(const char* from, const char* to) { return moveWord(sq(from), sq(to), 0, EXCHANGE); }
+
+std::vector<Move> sorted(std::vector<Move> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::vector<Move> wordsOfLegal(const Position& pos) {
+    ScoredMove list[MoveListCapacity];
+    std::vector<Move> moves;
+    for (ScoredMove* end = generateLegal(pos, list), *m = list; m != end; ++m)
+        moves.push_back(m->move);
+    return moves;
+}
 
 class LegalityTest : public ::testing::Test {
 protected:
@@ -135,6 +150,53 @@ TEST_F(LegalityTest, IsPLRefusesForeignWords) {
     EXPECT_FALSE(isPL(pos, normal("e4", "e3")));
     EXPECT_FALSE(isPL(pos, exchange("e1", "d1")));
     EXPECT_TRUE(isPL(pos, demotion("e4", "e2")));
+}
+
+// A piece standing on an unbreached tower square is inside the tower: no
+// exchange and no hand-over reaches it, in either rescue game type.
+TEST_F(LegalityTest, NothingReachesAPieceInsideATower) {
+    setUp(3, "k7/8/8/2MW4/8/8/8/7K w 0 1");
+    EXPECT_TRUE(isExchange(pos, sq("c5"), sq("d5")));
+    EXPECT_FALSE(isPL(pos, exchange("c5", "d5")));
+    setUp(4, "k7/8/8/8/8/WM6/8/7K w 0 1");
+    EXPECT_FALSE(isPL(pos, exchange("b3", "a3")));
+    // The carrier of the "rescuegeneral" captive next to an own piece on d4.
+    setUp(3, "k7/8/8/8/2WW4/8/8/7K w 0 1 c4");
+    EXPECT_FALSE(isPL(pos, moveWord(sq("c4"), sq("d4"), Transfer, NORMAL)));
+    ScoredMove list[MoveListCapacity];
+    for (const ScoredMove* m = list, *end = generateNonEvasions(pos, list); m != end; ++m)
+        EXPECT_NE(toSquare(m->move), sq("d4")) << squareText(fromSquare(m->move));
+}
+
+// No move makes a 17th piece of one colour and type: a demotion, an
+// exchange or a promotion onto a full list is refused, the same move with
+// room is legal.
+TEST_F(LegalityTest, NoSeventeenthPieceOfAType) {
+    struct Case {
+        int type;
+        const char* full;
+        const char* room;
+        Move move;
+    };
+    const Case cases[] = {
+        // The Archer demoted to a 17th Black Sword.
+        {0, "ssssssss/ssssssss/k7/8/8/2a5/2M5/K7 w 0 1", "ssssssss/sssssss1/k7/8/8/2a5/2M5/K7 w 0 1",
+         demotion("c2", "c3")},
+        // The Warrior exchanged into a 17th Archer.
+        {1, "k7/8/8/8/8/AAAAAAAA/AAAAAAAA/MW5K w 0 1", "k7/8/8/8/8/AAAAAAAA/AAAAAAA1/MW5K w 0 1",
+         exchange("a1", "b1")},
+        // The Archer promoted to a 17th Warrior on its base square.
+        {1, "k7/8/1A6/8/8/7W/WWWWWWWW/WWWWWWWK w 0 1", "k7/8/1A6/8/8/8/WWWWWWWW/WWWWWWWK w 0 1",
+         moveWord(sq("b6"), sq("b7"), 0, PROMOTION)},
+    };
+    for (const Case& c : cases) {
+        setUp(c.type, c.full);
+        ASSERT_TRUE(isPL(pos, c.move)) << c.full;
+        EXPECT_FALSE(legal(c.move)) << c.full;
+        EXPECT_EQ(slowLegalMoves(pos), sorted(wordsOfLegal(pos))) << c.full;
+        setUp(c.type, c.room);
+        EXPECT_TRUE(legal(c.move)) << c.room;
+    }
 }
 
 TEST_F(LegalityTest, BondsmanSquares) {

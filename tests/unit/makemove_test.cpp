@@ -318,6 +318,24 @@ TEST_F(MakeMove, TowerWalkInAndBreach) {
     EXPECT_EQ(pos.siege1Towers, bb("d5") | bb("e5"));
 }
 
+// An exchange word with a partner inside a tower (legality refuses it) is
+// still made as an exchange in place and taken back exactly.
+TEST_F(MakeMove, ExchangeWithAPieceInATowerIsTakenBackExactly) {
+    Position pos;
+    startGame(3, pos);
+    ASSERT_TRUE(setUp(pos, "k7/8/8/2MW4/8/8/8/7K w 0 1"));
+    const Move m = moveWord(sq("c5"), sq("d5"), NoCaptiveAction, EXCHANGE);
+    const Position before = pos;
+    PositionState st;
+    do_move(pos, m, st);
+    testing::expectConsistent(pos, "after the exchange");
+    EXPECT_EQ(pos.boardPieces[sq("c5")], makePiece(WHITE, Magician2));
+    EXPECT_EQ(pos.boardPieces[sq("d5")], makePiece(WHITE, Archer));
+    EXPECT_EQ(pos.st->key, computeKey(pos));
+    undo_move(pos, m);
+    EXPECT_TRUE(sameBytes(before, pos));
+}
+
 TEST_F(MakeMove, SiegeExchangeMovesOnlyTheCaptive) {
     Position pos;
     startGame(3, pos);

@@ -395,34 +395,67 @@ TEST_F(MovegenCase, LegalListKeepsOrderAndFillsGaps) {
     EXPECT_LT(kept.size(), all.size());
 }
 
-// No generator writes past its list, however many moves a position has.
-TEST_F(MovegenCase, CrowdedPositionStaysWithinTheList) {
+// A crowded position keeps every move: the lists hold all of them, so the
+// leader's moves at the end of the walk are not cut off.
+TEST_F(MovegenCase, CrowdedPositionKeepsEveryMove) {
     // Warriors two squares apart, Magicians between them with exchanges to offer.
     setUp(1, "7k/W1W1W3/1M1M4/W1W1W1W1/1M1M1M2/W1W1W1W1/1M1M1M2/K1W1W1W1 w 0 1");
-    ASSERT_GT(slowCandidates(pos).size(), size_t(MoveListCapacity));
-    using Generator = ScoredMove* (*)(const Position&, ScoredMove*);
-    const Generator generators[] = {
-        [](const Position& p, ScoredMove* l) { return generateNonEvasions(p, l); },
-        [](const Position& p, ScoredMove* l) { return generateCaptures(p, l); },
-        [](const Position& p, ScoredMove* l) { return generateQuiets(p, l); },
-        [](const Position& p, ScoredMove* l) { return generateQuietChecks(p, l); },
-        [](const Position& p, ScoredMove* l) { return generateEvasions(p, l); },
-        [](const Position& p, ScoredMove* l) { return generateLegal(p, l); },
-    };
-    for (Generator generate : generators) {
-        ScoredMove list[MoveListCapacity + 8];
-        for (ScoredMove& sm : list)
-            sm.move = 0xFFFFFFFF;
-        ScoredMove* end = generate(pos, list);
-        EXPECT_LE(end - list, MoveListCapacity);
-        for (int i = MoveListCapacity; i < MoveListCapacity + 8; ++i)
-            EXPECT_EQ(list[i].move, 0xFFFFFFFFu);
-    }
-    // Appending after other moves respects an explicit limit.
+    ASSERT_GT(slowCandidates(pos).size(), size_t(192));
+    EXPECT_EQ(sorted(legal()), slowLegalMoves(pos));
+    EXPECT_EQ(sorted(nonEvasions()), sorted(slowCandidates(pos)));
+    // Twenty-two Warriors around the Black leader: 201 moves, the last ones
+    // the White leader's.
+    setUp(0, "2H1H1HH/H2H4/2kH4/2HH2H1/6HH/2H5/H5H1/6KH w 0 1");
+    const std::vector<Move> all = legal();
+    EXPECT_EQ(sorted(all), slowLegalMoves(pos));
+    EXPECT_GT(all.size(), size_t(192));
+    EXPECT_NE(std::find(all.begin(), all.end(), moveWord(sq("g1"), sq("f1"))), all.end());
+
+    // An explicit limit is still respected when appending after other moves.
     ScoredMove list[MoveListCapacity];
-    ScoredMove* mid = list + 150;
+    ScoredMove* mid = list + MoveListCapacity - 10;
     EXPECT_EQ(generateQuiets(pos, mid, list + MoveListCapacity) - list, MoveListCapacity);
-    EXPECT_EQ(generateNonEvasions(pos, list) - list, MoveListCapacity);
+}
+
+// The list capacity covers every position. A move goes from its piece's
+// square to a square of that piece type's empty-board moves or demotion
+// reach, or to an own neighbour (an exchange or a hand-over). Onto a square
+// the side does not own, each piece has one move per square, except a
+// Magician stepping onto an empty base square, which may promote or not. So
+// a side has at most one move per pair of squares joined by some reach (the
+// piece stands on one, the square it does not own is the other), one more
+// per Magician step onto a base square, and its moves onto own pieces:
+// eight exchanges per Magician, eight for the leader, eight hand-overs per
+// captive (a leader may both exchange with and hand over to a neighbour).
+TEST(MoveListCapacityBound, HoldsEveryMoveOfAnyPosition) {
+    testing::RuleSettingsGuard guard;
+    initBitboards();
+    int worst = 0;
+    for (int reach = 0; reach <= 2; ++reach)
+        for (int powerReach = 0; powerReach <= 2; ++powerReach) {
+            magicianExtendedDemotionSqs = reach;
+            powerMagicianExtendedDemotionSqs = powerReach;
+            applyDemotionSquareRules();
+            int pairs = 0;
+            for (Square a = 0; a < SquareNb; ++a)
+                for (Square b = a + 1; b < SquareNb; ++b) {
+                    const auto reaches = [](Square from, Square to) {
+                        const Bitboard target = Bitboard(1) << to;
+                        for (int t = Sword; t <= Zarn_sword; ++t)
+                            if ((EmptyBoardMoves[t][from] | StepTargets[t][from]) & target)
+                                return true;
+                        return (StepTargets[RowNeighbours][from] & target) != 0;
+                    };
+                    pairs += reaches(a, b) || reaches(b, a);
+                }
+            // Each base square has four orthogonal neighbours a Magician may step from.
+            const int baseSteps = 4 * std::max(popCount(BasePromotionSquares[WHITE]),
+                                               popCount(BasePromotionSquares[BLACK]));
+            const int ontoOwn = PieceListSlots * 8 + 8 + 2 * 8;
+            worst = std::max(worst, pairs + baseSteps + ontoOwn);
+        }
+    EXPECT_LE(worst, MoveListCapacity);
+    applyDemotionSquareRules();
 }
 
 }  // namespace

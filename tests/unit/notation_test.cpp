@@ -57,6 +57,9 @@ TEST_F(Notation, AlgebraicTexts) {
         // A Magician demotes a Warrior to an Archer; the Zarn takes it.
         {1, "7k/8/8/8/8/2w5/2M5/K7 w 0 1", "c2c3", "Mxc3<A"},
         {1, "7k/8/8/8/8/2w5/2M5/K7 w 0 1", "a1c3", "Kxc3"},
+        // Two Magicians demote the same Warrior from afar: each names its file.
+        {1, "k7/8/8/8/8/2w5/8/M3M2K w 0 1", "a1c3", "Maxc3<A"},
+        {1, "k7/8/8/8/8/2w5/8/M3M2K w 0 1", "e1c3", "Mexc3<A"},
         // Breach of an intact tower.
         {3, "7k/8/8/8/8/3M4/8/K7 w 0 1", "d3d4", "Md4<%"},
         // A Magician exchanging with a Warrior becomes a Magician2; no "x".

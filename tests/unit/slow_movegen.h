@@ -234,7 +234,7 @@ inline std::vector<Move> slowCandidates(const Position& pos) {
             continue;
         // Exchanges with an own neighbour.
         for (Square k = 0; k < 64; ++k) {
-            if (!neighbours(s, k) || !own(k) || !exchanges)
+            if (!neighbours(s, k) || !own(k) || !exchanges || tower(k))
                 continue;
             const PieceType partner = typeOf(pos.boardPieces[k]);
             bool ok = false;
@@ -273,10 +273,54 @@ inline std::vector<Move> slowCandidates(const Position& pos) {
         if (!handsOver)
             continue;
         for (Square k = 0; k < 64; ++k)
-            if (neighbours(s, k) && own(k) && !(t == Magician && isExchange(pos, s, k)))
+            if (neighbours(s, k) && own(k) && !tower(k) && !(t == Magician && isExchange(pos, s, k)))
                 moves.push_back(makeNormalMove(pos, s, k));
     }
     return moves;
+}
+
+// The move would leave more than 16 pieces of one colour and type on the
+// board (counted from the board array).
+inline bool slowOverfills(const Position& pos, Move m) {
+    int counts[ColorNb][PieceTypeNb] = {};
+    for (Square s = 0; s < 64; ++s)
+        if (pos.boardPieces[s] != NoPiece)
+            ++counts[colorOf(pos.boardPieces[s])][typeOf(pos.boardPieces[s])];
+    const Square to = toSquare(m);
+    const Piece mover = pos.boardPieces[fromSquare(m)];
+    const Piece target = pos.boardPieces[to];
+    const bool intoTower = (unbreachedTowers(pos) & (Bitboard(1) << to)) != 0;
+    const Color us = colorOf(mover);
+    switch (moveType(m)) {
+    case PROMOTION:
+        if (intoTower || (target != NoPiece && colorOf(target) == us))
+            return false;
+        --counts[us][typeOf(mover)];
+        ++counts[us][promotype(mover, to, target)];
+        break;
+    case DEMOTION:
+        if (target == NoPiece || intoTower)
+            return false;
+        --counts[colorOf(target)][typeOf(target)];
+        ++counts[colorOf(target)][demotionType(pos, target)];
+        break;
+    case EXCHANGE: {
+        PieceType a;
+        const PieceType b = exchangeType(mover, target, a);
+        --counts[us][typeOf(mover)];
+        --counts[us][typeOf(target)];
+        ++counts[us][a];
+        ++counts[us][b];
+        break;
+    }
+    default:
+        return false;
+    }
+    for (int c = 0; c < ColorNb; ++c)
+        for (int t = 1; t < PieceTypeNb; ++t)
+            if (counts[c][t] > PieceListSlots)
+                return true;
+    return false;
 }
 
 // The legal moves, sorted by move word.
@@ -296,6 +340,9 @@ inline std::vector<Move> slowLegalMoves(Position& pos) {
     for (const Move m : slowCandidates(pos)) {
         // A royal leader keeps its captive: it hands it over to nobody.
         if (royal && fromSquare(m) == leader && isSiegeExchange(pos, m))
+            continue;
+        // No move makes a 17th piece of one colour and type.
+        if (slowOverfills(pos, m))
             continue;
         PositionState st;
         do_move(pos, m, st);
