@@ -7,11 +7,12 @@
 //
 //   node bench/play_strength.js [--engine CMD] [--rules CMD]
 //        [--strong "depth 6"] [--weak "depth 2"] [--games 10] [--plies 300]
-//        [--jobs 1] [--wait 600]
+//        [--threads 1] [--jobs 1] [--wait 600]
 // --strong and --weak are the words of the "go" command of each side;
 // --games is the number of games per game type, colours alternating; a game
-// that reaches --plies plies counts as a draw; --jobs games are played at
-// once, each by its own pair of engine processes.
+// that reaches --plies plies counts as a draw; --threads is the engines'
+// "Threads" option; --jobs games are played at once, each by its own pair of
+// engine processes.
 // Needs the client library: tools/setup installs it.
 
 const path = require('path')
@@ -38,6 +39,7 @@ async function main() {
     weak: 'depth 2',
     games: 10,
     plies: 300,
+    threads: 1,
     jobs: 1,
     wait: 600,
   })
@@ -65,7 +67,7 @@ async function main() {
       try {
         if (!programs) {
           programs = await startPrograms({
-            engineCommand: settings.engine, rulesCommand: settings.rules, count: 2, waitSeconds: settings.wait, options: {},
+            engineCommand: settings.engine, rulesCommand: settings.rules, count: 2, waitSeconds: settings.wait, options: { Threads: settings.threads },
           })
         }
         const [strongSide, weakSide] = [

@@ -51,11 +51,12 @@ class GameFault extends Error {
   }
 }
 
-// A command line as an argument list: words split at blanks.
+// A command line as an argument list: words split at blanks. The programs
+// run in a scratch directory, so a relative path to a file becomes absolute.
 function commandWords(text) {
   const words = String(text || '').trim().split(/\s+/).filter(Boolean)
   if (words.length === 0) throw new GameFault('empty program command')
-  return words
+  return words.map(word => (word.includes('/') && fs.existsSync(word) ? path.resolve(word) : word))
 }
 
 // One program that speaks our line protocol, started from a command of
@@ -289,6 +290,13 @@ async function playGame({ type, startText, players, rules, maxPlies }) {
       lastGo = `then: go ${Object.entries(limits).map(([key, value]) => `${key} ${value}`).join(' ')}`
       const answer = await engine.search(limits)
       const verdict = await rules.check(answer.bestmove, startText, moves)
+      // Nothing belongs on standard error during a game: a diagnostic or a
+      // sanitizer's report there is a fault.
+      for (const program of [engine, rules]) {
+        if (program.stderrTail !== '') {
+          throw new GameFault(`${program.label} wrote on standard error: ${program.stderrTail.trim()}`)
+        }
+      }
       if (answer.bestmove === '(none)') {
         throw new GameFault(`${engine.label} found no move, but the rules service lists ${verdict.legalBefore.join(' ')}`)
       }

@@ -3,11 +3,11 @@
 // Plays whole games between two engine processes for each game type, each
 // move judged by the rules service, until the game is over, drawn or the
 // move cap is reached. An illegal move or ponder move, a missing or
-// malformed "bestmove", an unexpected answer, a crash or a hang fails the
-// game. Searches are bounded by depth alone and the opening book and random
-// opening moves are off, so every run plays the same games. The move cap is
-// high enough that most games end by a mate or a draw, so the answers at
-// the end of a game are checked too.
+// malformed "bestmove", an unexpected answer, any output on standard error,
+// a crash or a hang fails the game. Searches are bounded by depth alone and
+// the opening book and random opening moves are off, so every run plays the
+// same games. The move cap is high enough that most games end by a mate or a
+// draw, so the answers at the end of a game are checked too.
 //
 //   node play-games.js --engine "CMD" --rules "CMD" [--games N] [--plies N]
 //                      [--depths "A B"] [--wait SECONDS]
