@@ -178,6 +178,7 @@ class ProtocolProcess extends Engine {
     if (!this.proc) return
     if (this.exitCode === undefined) this.proc.kill('SIGKILL')
     for (const stream of [this.proc.stdin, this.proc.stdout, this.proc.stderr]) stream.destroy()
+    fs.rmSync(this.workDir, { recursive: true, force: true })
   }
 }
 
