@@ -155,8 +155,9 @@ bool setConsoleGoLimits(Color us, std::istream& words, SearchLimits& limits) {
 
 void consoleGoCommand(Position& pos, std::istream& words, SearchTableSelector selectTable,
                       ConsoleSearchStarter startSearch) {
-    rebuild(pos, false);
-    if (reportGameOver(pos))
+    // A record that no longer replays (the rules changed under it) takes no
+    // engine move either; the replay has said why.
+    if (!rebuild(pos, false) || reportGameOver(pos))
         return;
     const Color us = pos.sideToMove;
     if (LegalMoveList(pos).size() == 0) {

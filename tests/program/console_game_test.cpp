@@ -217,6 +217,15 @@ TEST(ConsoleGame, ARecordThatNoLongerReplaysTakesNoMove) {
     EXPECT_EQ(backup.substr(backup.find(" startpos moves")), " startpos moves e2e1 a5a4\n");
 }
 
+TEST(ConsoleGame, ARecordThatNoLongerReplaysTakesNoEngineMove) {
+    const RunResult r = runEngine("m e2e1\nrules noexchanges\ng 1\nshowmoves\n");
+    const std::string out = answersOf(r);
+    EXPECT_NE(out.find("?Illegal move...e2e1, fen file is broken, fix it..\n\n1.. e2e1\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("thinking"), std::string::npos) << out;
+    const std::string backup = readFile(r.workDir + "/backup.txt");
+    EXPECT_EQ(backup.substr(backup.find(" startpos moves")), " startpos moves e2e1\n");
+}
+
 // Replays of other texts ("position", the tool commands, even a rejected
 // line) and of the record itself ("d", "dms", "eval") leave the console
 // game's move list and counts alone.
