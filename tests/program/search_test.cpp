@@ -222,6 +222,34 @@ TEST(Search, QuitEndsARunningSearch) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
+// A leader sliding past a tower: the gives-check test says "check", but
+// nobody is in check; the reply must be searched in its normal form.
+TEST(Search, AMoveThatChecksNobodyIsNoCheck) {
+    const std::string fen = "w1ws1a2/wk2a1h1/w2n4/a4A1A/4w1W1/6N1/2A2SKW/3A1WFW w 0 1 E4 Tower { D4 E4 D5 E5  } "
+                            "Breached { D4 E4  } WinSquaresWhite { A4  } WinSquaresBlack { H5  }";
+    const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
+                                           {"setoption name OwnBook value false", ""},
+                                           {"ucinewgame board rescuegeneral", ""},
+                                           {"position fen " + fen, ""},
+                                           {"go depth 4 searchmoves g2e4", "bestmove"}});
+    const std::string out = afterGreeting(r.out);
+    EXPECT_EQ(out.find("InCheck"), std::string::npos) << out;
+    EXPECT_EQ(out.find("score mate"), std::string::npos) << out;
+    EXPECT_NE(out.find("bestmove g2e4 "), std::string::npos) << out;
+}
+
+// Exchanges counted before the legality test once drove a table index below
+// zero here (the sanitizer build stops on it).
+TEST(Search, MoveCountsNeverIndexBelowZero) {
+    const SessionResult r =
+        engineSession({{"setoption name Threads value 1", ""},
+                       {"setoption name OwnBook value false", ""},
+                       {"position fen wnw5/w1sm2a1/w1fk4/6A1/1a1W3A/3N2SW/2W1M3/1A2A1F1 b 4 1", ""},
+                       {"go depth 8", "bestmove"}});
+    EXPECT_EQ(linesStarting(afterGreeting(r.out), "bestmove ").size(), 1u) << r.out;
+    EXPECT_EQ(r.exitCode, 0);
+}
+
 // --- The console game ---------------------------------------------------
 
 TEST(ConsoleSearch, GPlaysTheMoveRecordsItAndGivesAHint) {
