@@ -1,0 +1,142 @@
+// The whole move choice on the thread pool: four threads searching, the
+// client getting the move, and the stop and ponder signals crossing
+// threads. These run under ThreadSanitizer in CI.
+#include "search/move_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/bitboard.h"
+#include "board/display.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "eval/weights.h"
+#include "game_setup.h"
+#include "rule_settings_guard.h"
+#include "search/signals.h"
+#include "search/tables.h"
+#include "search/thread.h"
+#include "search/tt.h"
+
+namespace varlok {
+namespace {
+
+const char* const MiddleGame = "wfw5/wks1ma2/wn1wa3/aa6/5AA1/4N2W/2AAMSKW/4WWFW w 8 1";
+
+// What the search hands back, recorded on the search thread and read by
+// the test only after the search has ended.
+class RecordingClient final : public SearchClient {
+public:
+    void recordMove(const std::string& text) override { moves.push_back(text); }
+    void setHint(Move ponder) override { hint = ponder; }
+    void finished() override { ++finishedCount; }
+
+    std::vector<std::string> moves;
+    Move hint = NoMove;
+    int finishedCount = 0;
+};
+
+class MoveChoiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        initBitboards();
+        initKeysAndTables();
+        init_search_tables();
+        evalInit(100, 100, 100);
+    }
+
+    void SetUp() override {
+        guard = std::make_unique<testing::RuleSettingsGuard>();
+        ASSERT_TRUE(testing::setUpGame(pos, 1, MiddleGame));
+        mainTable.resize_mb(8);
+        currentTable = &mainTable;
+        threadPool.configure(4, 4, 5);
+        threadPool.init();
+        moveChoice = choose_move;
+        savedMask = msgMask;
+        msgMask = 0;  // console form without board and lines: the test reads the client
+    }
+
+    void TearDown() override {
+        threadPool.wait_search_done();
+        threadPool.exit();
+        moveChoice = nullptr;
+        searchStates.reset();
+        searchSignals.clear();
+        searchLimits = SearchLimits{};
+        mainTable.resize_mb(0);
+        rootLines.clear();
+        msgMask = savedMask;
+        guard.reset();
+    }
+
+    SearchStart startOf(const SearchLimits& limits) {
+        SearchStart start;
+        start.limits = limits;
+        start.settings.ownBook = false;
+        start.client = &client;
+        return start;
+    }
+
+    void expectOneLegalMove() {
+        ASSERT_EQ(client.moves.size(), 1u);
+        bool legal = false;
+        for (const ScoredMove& sm : LegalMoveList(pos))
+            legal |= moveText(sm.move, &pos, false) == client.moves[0];
+        EXPECT_TRUE(legal) << client.moves[0];
+        EXPECT_EQ(client.finishedCount, 1);
+    }
+
+    std::unique_ptr<testing::RuleSettingsGuard> guard;
+    Position pos;
+    RecordingClient client;
+    uint32_t savedMask = 0;
+};
+
+TEST_F(MoveChoiceTest, FourThreadsToAFixedDepth) {
+    SearchLimits limits;
+    limits.depth = 7;
+    threadPool.start_search(pos, startOf(limits));
+    threadPool.wait_search_done();
+    expectOneLegalMove();
+    EXPECT_GT(splitPointsOpened.load(), 0u);
+}
+
+TEST_F(MoveChoiceTest, InfiniteSearchEndsAtStop) {
+    SearchLimits limits;
+    limits.infinite = 1;
+    threadPool.start_search(pos, startOf(limits));
+    searchSignals.stopRequested = true;
+    threadPool.main_thread().wake();
+    threadPool.wait_search_done();
+    expectOneLegalMove();
+}
+
+TEST_F(MoveChoiceTest, PonderhitAfterTheLastIterationEndsThePonderSearch) {
+    SearchLimits limits;
+    limits.ponder = 1;
+    limits.depth = 3;
+    threadPool.start_search(pos, startOf(limits));
+    // The search waits for the front end once its iterations are done.
+    while (!searchSignals.stopAtPonderhit.load())
+        std::this_thread::yield();
+    EXPECT_TRUE(client.moves.empty());
+    searchSignals.stopRequested = true;
+    threadPool.main_thread().wake();
+    threadPool.wait_search_done();
+    expectOneLegalMove();
+}
+
+TEST_F(MoveChoiceTest, NodeLimitStopsTheSearch) {
+    SearchLimits limits;
+    limits.nodes = 20000;
+    threadPool.start_search(pos, startOf(limits));
+    threadPool.wait_search_done();
+    expectOneLegalMove();
+}
+
+}  // namespace
+}  // namespace varlok
