@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <sstream>
 
 #include "board/check.h"
 #include "board/display.h"
@@ -269,39 +270,39 @@ void choose_move() {
         ponder = searchPonderMove(m);
         client.setHint(ponder);
     }
-    if (run.uci)
-        client.finished();
+    // Step 15. Console result lines. Without a move to play the side to
+    // move has none, so its opponent is the winner.
+    std::ostringstream lines;
+    if (!run.uci) {
+        const std::string_view side = colorName(isMove ? us : ~us);
+        if (draw) {
+            lines << "\nGame is a draw..." << drawReason << "\n";
+        } else if (replyCount == 0 || win) {
+            lines << "\nGame is over, " << side << " wins...\n";
+        } else {
+            lines << "  " << side << " moves " << moveText(m, &rootPosition, true);
+            if (msgMask & 0x20)
+                lines << " score (" << searchScore << ")\n";
+            else
+                lines << "\n";
+            const int32_t n = (InfiniteValue - bestLine.score) / 2;
+            if (bestLine.score >= MateInMaxPlyValue && n >= 1)
+                lines << "\n" << colorName(us) << " wins in " << n << " move(s)...\n";
+        }
+        // Step 16. The game goes on from the new position.
+        if (replyCount > 0)
+            client.rebuildRoot(rootPosition);
+    }
+
+    // Step 17. The engine is free before its last lines go out, so a
+    // command sent as soon as they arrive is never refused as busy.
+    client.finished();
     if (writeBestMove) {
         outputLock(std::cout, OutputAcquire) << "bestmove " << moveText(m) << " ponder " << moveText(ponder)
                                              << std::endl;
         outputLock(std::cout, OutputRelease);
     }
-    if (run.uci)
-        return;
-
-    // Step 15. Console result lines. Without a move to play the side to
-    // move has none, so its opponent is the winner.
-    const std::string_view side = colorName(isMove ? us : ~us);
-    if (draw) {
-        std::cout << "\nGame is a draw..." << drawReason << "\n";
-    } else if (replyCount == 0 || win) {
-        std::cout << "\nGame is over, " << side << " wins...\n";
-    } else {
-        std::cout << "  " << side << " moves " << moveText(m, &rootPosition, true);
-        if (msgMask & 0x20)
-            std::cout << " score (" << searchScore << ")\n";
-        else
-            std::cout << "\n";
-        const int32_t n = (InfiniteValue - bestLine.score) / 2;
-        if (bestLine.score >= MateInMaxPlyValue && n >= 1)
-            std::cout << "\n" << colorName(us) << " wins in " << n << " move(s)...\n";
-    }
-    std::cout.flush();
-
-    // Step 16-17. The game goes on from the new position.
-    if (replyCount > 0)
-        client.rebuildRoot(rootPosition);
-    client.finished();
+    std::cout << lines.str() << std::flush;
 }
 
 }  // namespace varlok

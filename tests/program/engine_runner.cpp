@@ -135,11 +135,15 @@ SessionResult runSession(const std::string& command, const std::vector<SessionSt
     close(fromChild[1]);
     std::signal(SIGPIPE, SIG_IGN);
 
-    // Reads what the program wrote; false at its end or after the guard.
+    // Reads what the program wrote; false at its end or after the guard,
+    // which also sets timedOut.
+    bool timedOut = false;
     const auto readSome = [&](int timeoutMs) {
         pollfd p{fromChild[0], POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) <= 0)
+        if (poll(&p, 1, timeoutMs) <= 0) {
+            timedOut = true;
             return false;
+        }
         char buffer[4096];
         const ssize_t n = read(fromChild[0], buffer, sizeof buffer);
         if (n <= 0)
@@ -184,6 +188,11 @@ SessionResult runSession(const std::string& command, const std::vector<SessionSt
     if (hung)
         kill(pid, SIGKILL);
     while (readSome(HangGuardSeconds * 1000)) {
+    }
+    // A program that neither writes nor ends after its input ended hangs.
+    if (timedOut && !hung) {
+        hung = true;
+        kill(pid, SIGKILL);
     }
     close(fromChild[0]);
     int status = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -248,6 +249,19 @@ TEST(Search, MoveCountsNeverIndexBelowZero) {
                        {"go depth 8", "bestmove"}});
     EXPECT_EQ(linesStarting(afterGreeting(r.out), "bestmove ").size(), 1u) << r.out;
     EXPECT_EQ(r.exitCode, 0);
+}
+
+// A thread the system refuses ends the engine with its message and exit
+// code 1, at once (it once waited forever for a lock the failed start held).
+// The address-space limit that makes thread stacks fail works only on the
+// plain native 64-bit build: wine, qemu and the sanitizers need more room.
+TEST(Search, AThreadThatCannotBeCreatedEndsTheEngine) {
+    if (!engineIsNative() || !engineIs64Bit() || std::getenv("VARLOK_ENGINE_SANITIZED"))
+        GTEST_SKIP() << "needs the plain native 64-bit engine";
+    const std::string command = "sh -c 'ulimit -v 150000; exec " + programCommand() + "'";
+    const SessionResult r = runSession(command, {{"setoption name Threads value 64", ""}});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.errors.find("Failed to create thread number "), std::string::npos) << r.errors;
 }
 
 // --- The console game ---------------------------------------------------
