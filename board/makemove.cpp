@@ -389,7 +389,7 @@ void do_move(Position& pos, Move m, PositionState& newState, const CheckContext&
     (void)ci;  // the checkers are found from the board (see step 14)
 
     // 1. Link the new record with the carried-forward part of the old one.
-    ++pos.nodeCount;
+    countNode(pos);
     PositionState& st = newState;
     std::memcpy(static_cast<void*>(&st), pos.st, offsetof(PositionState, checkers));
     st.checkers = 0;

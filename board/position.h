@@ -19,6 +19,7 @@
 // at one time belong to the same game.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/types.h"
@@ -86,7 +87,9 @@ struct Position {
     int32_t pieceList[ColorNb][PieceTypeNb][PieceListSlots];
     int32_t pieceListIndex[SquareNb];
     PositionState initialState;
-    uint64_t nodeCount;
+    // Counted by the thread that owns the position, read by the timer thread
+    // for node limits: accessed through countNode / nodeCountOf only.
+    alignas(8) uint64_t nodeCount;
     int32_t plyCount;
     Color sideToMove;
     Thread* ownerThread;
@@ -181,6 +184,17 @@ inline void copyPosition(Position& dst, const Position& src) {
     dst = src;
     if (src.st == &src.initialState)
         dst.st = &dst.initialState;
+}
+
+// One more node searched. A relaxed load and store: only the owner writes,
+// so nothing is lost, and the timer's reads are defined.
+inline void countNode(Position& pos) {
+    std::atomic_ref<uint64_t> count(pos.nodeCount);
+    count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+[[nodiscard]] inline uint64_t nodeCountOf(const Position& pos) {
+    return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(pos.nodeCount)).load(std::memory_order_relaxed);
 }
 
 // Siege globals of the rescue game types.

@@ -144,7 +144,7 @@ void stopCommand(const std::string& word) {
         endPonder();
         return;
     }
-    searchSignals.stopRequested.store(true, std::memory_order_relaxed);
+    searchSignals.stopRequested.store(true, std::memory_order_release);
     if (!threadPool.threads.empty())
         threadPool.main_thread().wake();
 }

@@ -140,7 +140,8 @@ void waitForStop() {
     searchSignals.stopAtPonderhit.store(true, std::memory_order_relaxed);
     Thread& main = *rootPosition.ownerThread;
     main.lock.enter();
-    while (!searchSignals.stopRequested.load(std::memory_order_relaxed)) {
+    // Acquire: what the command thread did before its stop is seen here.
+    while (!searchSignals.stopRequested.load(std::memory_order_acquire)) {
         main.lock.leave();
         main.wakeEvent.wait();
         main.lock.enter();

@@ -313,7 +313,7 @@ Value ThreadPool::split(Position& pos, PlyFrame* frame, Value alpha, Value beta,
     master.searching.store(true, std::memory_order_relaxed);
     master.splitPointCount.store(count, std::memory_order_relaxed);
     master.currentSplitPoint.store(sp.parentSplitPoint, std::memory_order_relaxed);
-    pos.nodeCount += sp.nodes;
+    std::atomic_ref<uint64_t>(pos.nodeCount).store(pos.nodeCount + sp.nodes, std::memory_order_relaxed);
     *bestMove = sp.bestMove;
     const Value result = sp.bestValue;
     sp.lock.leave();
@@ -350,7 +350,7 @@ void ThreadPool::start_search(const Position& pos, const SearchStart& start) {
     copyPosition(rootPosition, pos);
     rootPosition.initialState = *pos.st;
     rootPosition.st = &rootPosition.initialState;
-    rootPosition.nodeCount = 0;
+    std::atomic_ref<uint64_t>(rootPosition.nodeCount).store(0, std::memory_order_relaxed);
     // The main thread searches this position with its own tables.
     rootPosition.ownerThread = &main;
 

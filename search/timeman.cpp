@@ -131,7 +131,7 @@ void check_time_limits() {
         // Count the nodes of every thread, including those still searching at
         // split points; same lock order as splitting.
         threadPool.lock.enter();
-        nodes = rootPosition.nodeCount;
+        nodes = nodeCountOf(rootPosition);
         for (const auto& thread : threadPool.threads) {
             const uint32_t count = thread->splitPointCount.load(std::memory_order_relaxed);
             for (uint32_t i = 0; i < count; ++i) {
@@ -144,7 +144,7 @@ void check_time_limits() {
                     workers &= workers - 1;
                     // A master is in the mask before it joins its own split point.
                     if (const Position* worker = sp.workerPositions[index])
-                        nodes += worker->nodeCount;
+                        nodes += nodeCountOf(*worker);
                 }
                 sp.lock.leave();
             }

@@ -223,6 +223,35 @@ TEST(Search, QuitEndsARunningSearch) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
+// Mates are scored in moves; "go mate" stops once one is found in time.
+TEST(Search, MatesAreScoredInMoves) {
+    const struct {
+        const char* fen;
+        const char* go;
+        const char* lastInfo;  // its start
+        const char* bestmove;
+    } cases[] = {
+        {"k7/2N5/S7/8/5F2/8/8/6K1 w 0 1", "go depth 4", "info depth 4 seldepth 2 score mate 1 ",
+         "bestmove a6b7 ponder (none)"},
+        {"k7/2N5/S7/8/5F2/8/8/6K1 w 0 1", "go mate 1", "info depth 1 seldepth 2 score mate 1 ",
+         "bestmove a6b7 ponder (none)"},
+        {"7k/8/8/8/1WW3F1/8/8/4K3 w 0 1", "go depth 5", "info depth 5 seldepth 4 score mate 2 ",
+         "bestmove b4d6 ponder h8h7"},
+        {"7k/8/8/8/1WW3F1/8/8/4K3 w 0 1", "go mate 2", "info depth 2 seldepth 2 score mate 2 ",
+         "bestmove b4d6 ponder h8h7"},
+    };
+    for (const auto& c : cases) {
+        const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
+                                               {"setoption name OwnBook value false", ""},
+                                               {std::string("position fen ") + c.fen, ""},
+                                               {c.go, "bestmove"}});
+        const std::vector<std::string> info = linesStarting(afterGreeting(r.out), "info depth ");
+        ASSERT_FALSE(info.empty()) << r.out;
+        EXPECT_EQ(info.back().rfind(c.lastInfo, 0), 0u) << c.go << "\n" << r.out;
+        EXPECT_EQ(linesStarting(r.out, "bestmove ").front(), c.bestmove) << c.go;
+    }
+}
+
 // A leader sliding past a tower: the gives-check test says "check", but
 // nobody is in check; the reply must be searched in its normal form.
 TEST(Search, AMoveThatChecksNobodyIsNoCheck) {
@@ -288,6 +317,20 @@ TEST(ConsoleSearch, GPlaysTheMoveRecordsItAndGivesAHint) {
     // "d" shows the game after the engine's move: the board the search showed.
     EXPECT_NE(rest.find(after), std::string::npos) << rest;
     EXPECT_NE(readFile(r.workDir + "/backup.txt").find("startpos moves h2f3"), std::string::npos);
+}
+
+TEST(ConsoleSearch, MatesEndTheGameOrAreAnnounced) {
+    const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
+                                           {"sp 7k/8/8/8/1WW3F1/8/8/4K3 w 0 1", ""},
+                                           {"g 5 depth 5", "  WHITE moves "},
+                                           {"sp k7/2N5/S7/8/5F2/8/8/6K1 w 0 1", ""},
+                                           {"g 5 depth 3", "Game is over"},
+                                           {"g", "Game is over"}});
+    const std::string out = afterGreeting(r.out);
+    EXPECT_NE(out.find("  WHITE moves b4d6\n\nWHITE wins in 2 move(s)...\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("bestmove a6b7 ponder (none)\n\nGame is over, WHITE wins...\n"), std::string::npos) << out;
+    // The next "g" finds the game over.
+    EXPECT_NE(out.find("Game is over, WHITE wins...\nGame is over\n"), std::string::npos) << out;
 }
 
 TEST(ConsoleSearch, ComputerAgainstComputerPlaysAGameToItsEnd) {
