@@ -432,7 +432,8 @@ bool boardIsValid(const Position& pos) {
     for (Color c : {WHITE, BLACK}) {
         const Square k = leaderSquare(pos, c);
         const PieceType pt = k == NoSquare ? NoPieceType : typeOf(pos.boardPieces[k]);
-        const bool leader = pt == Zarn || pt == Zarn_archer || pt == Zarn_sword || (pt == Bondsman && rules.bondsmenLeaders);
+        const bool leader =
+            pt == Zarn || pt == Zarn_archer || pt == Zarn_sword || (pt == Bondsman && rules.bondsmenLeaders);
         if (!leader) {
             lastError = c == WHITE ? "No white leader on the board" : "No black leader on the board";
             return false;

@@ -262,7 +262,8 @@ PieceType exchangeType(Piece fromPiece, Piece toPiece, PieceType& newFromType) {
 }
 
 bool isSiegeExchange(const Position& pos, Move m) {
-    if (captiveAction(m) != Transfer || !(rescueGeneral || rescueZarn) || !rules.siegeExchanges || moveType(m) == EXCHANGE)
+    if (captiveAction(m) != Transfer || !(rescueGeneral || rescueZarn) || !rules.siegeExchanges ||
+        moveType(m) == EXCHANGE)
         return false;
     const Piece target = pos.boardPieces[toSquare(m)];
     return target != NoPiece && colorOf(target) == pos.sideToMove;
