@@ -45,7 +45,7 @@ Bitboard singleShields(const Position& pos, Square k, Color lines, Color shields
 Bitboard possibleLeaderAttackers(const Position& pos, Color c, bool mountLeader) {
     const Bitboard* bt = pos.byType;
     Bitboard mask = pos.byColor[~c] & ~(bt[Magician] | bt[Magician1] | bt[Magician2]);
-    if (mountLeader && !swordsCaptureMounts)
+    if (mountLeader && !rules.swordsCaptureMounts)
         mask &= ~(bt[Sword] | bt[Zarn_sword]);
     return mask;
 }
@@ -86,7 +86,7 @@ CheckContext::CheckContext(const Position& pos) : discoveryCandidates(0), pinned
         return;
     const Bitboard occ = occupied(pos);
     const Bitboard own = pos.byColor[us];
-    const bool swordsBlocked = isMount(pos.boardPieces[k]) && !swordsCaptureMounts;
+    const bool swordsBlocked = isMount(pos.boardPieces[k]) && !rules.swordsCaptureMounts;
 
     checkSquares[Sword] = swordsBlocked ? 0 : StepTargets[Sword][k];
     checkSquares[Assassin] = assassinAttacks(pos, k, occ);
@@ -212,7 +212,7 @@ Bitboard magicianReach(const Position& pos, Piece pc, Square q) {
 bool demotedPieceAttacksLeader(const Position& pos, PieceType t, Square q, Square k) {
     if (t == Magician1 || t == Magician || t == Magician2)
         return false;
-    if ((t == Sword || t == Zarn_sword) && isMount(pos.boardPieces[k]) && !swordsCaptureMounts)
+    if ((t == Sword || t == Zarn_sword) && isMount(pos.boardPieces[k]) && !rules.swordsCaptureMounts)
         return false;
     return (pieceAttacks(pos, makePiece(WHITE, t), k, occupied(pos), true) & SquareMask[q]) != 0;
 }
@@ -243,7 +243,7 @@ bool moveRelocatesPiece(const Position& pos, Move m) {
     if (type == DEMOTION || type == EXCHANGE)
         return false;
     // A siege exchange hands the captive to an own piece; the mover stays.
-    if (captiveAction(m) == Transfer && (rescueGeneral || rescueZarn) && siegeExchanges &&
+    if (captiveAction(m) == Transfer && (rescueGeneral || rescueZarn) && rules.siegeExchanges &&
         (pos.byColor[pos.sideToMove] & SquareMask[toSquare(m)]))
         return false;
     return true;

@@ -204,7 +204,7 @@ void printMoveStack(const Position& pos) {
 void printMoveState(const Position& pos, Move m) {
     const MoveType type = moveType(m);
     const CaptiveAction action = captiveAction(m);
-    const bool siege1Exchange = action == Transfer && (rescueGeneral || rescueZarn) && siegeExchanges &&
+    const bool siege1Exchange = action == Transfer && (rescueGeneral || rescueZarn) && rules.siegeExchanges &&
                                 type != EXCHANGE && (pos.byColor[pos.sideToMove] & SquareMask[toSquare(m)]);
     std::cout << "Move:";
     printMove(pos, m);

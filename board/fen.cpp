@@ -417,7 +417,7 @@ std::string squareListText(Bitboard b) {
 void setCheckers(Position& pos) {
     const Color us = pos.sideToMove;
     const Square k = leaderSquare(pos, us);
-    if ((bondsmenLeaders && !isSingleLeader(pos, us)) || k == NoSquare) {
+    if ((rules.bondsmenLeaders && !isSingleLeader(pos, us)) || k == NoSquare) {
         pos.st->checkers = 0;
         return;
     }
@@ -432,7 +432,8 @@ bool boardIsValid(const Position& pos) {
     for (Color c : {WHITE, BLACK}) {
         const Square k = leaderSquare(pos, c);
         const PieceType pt = k == NoSquare ? NoPieceType : typeOf(pos.boardPieces[k]);
-        const bool leader = pt == Zarn || pt == Zarn_archer || pt == Zarn_sword || (pt == Bondsman && bondsmenLeaders);
+        const bool leader =
+            pt == Zarn || pt == Zarn_archer || pt == Zarn_sword || (pt == Bondsman && rules.bondsmenLeaders);
         if (!leader) {
             lastError = c == WHITE ? "No white leader on the board" : "No black leader on the board";
             return false;
@@ -456,7 +457,7 @@ bool boardIsValid(const Position& pos) {
         const PieceType leader = typeOf(pos.boardPieces[k]);
         Bitboard attackers = squareAttackersOnOccupancy(pos, k, pos.byType[0]) & pos.byColor[us];
         attackers &= ~(pos.byType[Magician1] | pos.byType[Magician] | pos.byType[Magician2]);
-        if ((leader == Bondsman || leader == Zarn) && !swordsCaptureMounts)
+        if ((leader == Bondsman || leader == Zarn) && !rules.swordsCaptureMounts)
             attackers &= ~(pos.byType[Sword] | pos.byType[Zarn_sword]);
         if (attackers) {
             lastError = std::string(ColorNames[them]) + " leader capture error";

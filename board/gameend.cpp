@@ -32,7 +32,7 @@ const char* materialDraw(const Position& pos) {
     if (rescueZarn)
         return siege2Untouched(pos, WHITE) && siege2Untouched(pos, BLACK) && !anyMagician(pos) ? NoMagiciansReason
                                                                                                  : nullptr;
-    if (basePromotions)
+    if (rules.basePromotions)
         return insufficientMaterial(pos) ? MaterialReason : nullptr;
 
     // Material apart from the leaders; Swords and Magician1s are not in npm.

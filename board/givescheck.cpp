@@ -144,7 +144,7 @@ bool moveGivesCheck(const Position& pos, Move m, CheckContext& ci) {
         const PieceType victim = typeOf(pos.boardPieces[to]);
         // (A Zarn is demoted only under magicianDemotesZarn; a leading
         // Bondsman always, and it becomes a Zarn_archer as well.)
-        if ((victim == Zarn || (victim == Bondsman && bondsmenLeaders)) && !swordsCaptureMounts) {
+        if ((victim == Zarn || (victim == Bondsman && rules.bondsmenLeaders)) && !rules.swordsCaptureMounts) {
             // The demoted leader is no mount any more: our Swords next to it reach it.
             const Bitboard* bt = pos.byType;
             return (pos.byColor[us] & (bt[Sword] | bt[Zarn_sword]) & StepTargets[RowDiagonal1][k]) != 0;

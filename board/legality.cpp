@@ -35,7 +35,7 @@ bool liveCaptive(const Position& pos, Color c) {
 Bitboard leaderAttackerMask(const Position& pos, Color c, bool mountLeader) {
     const Bitboard* bt = pos.byType;
     Bitboard mask = pos.byColor[~c] & ~(bt[Magician] | bt[Magician1] | bt[Magician2]);
-    if (mountLeader && !swordsCaptureMounts)
+    if (mountLeader && !rules.swordsCaptureMounts)
         mask &= ~(bt[Sword] | bt[Zarn_sword]);
     return mask;
 }
@@ -217,7 +217,7 @@ bool PLLegal(const Position& pos, Move m, Bitboard pinned) {
         const Color dropped = pos.siege2CaptiveSquare[WHITE] == from   ? WHITE
                               : pos.siege2CaptiveSquare[BLACK] == from ? BLACK
                                                                        : WHITE;
-        if (dropped == us && hasNoZarn(pos, us) && bondsmenLeaders)
+        if (dropped == us && hasNoZarn(pos, us) && rules.bondsmenLeaders)
             return true;
         if (dropped == them && hasNoZarn(pos, them)) {
             const Square k = ksq == from ? to : ksq;
@@ -228,7 +228,7 @@ bool PLLegal(const Position& pos, Move m, Bitboard pinned) {
     }
 
     // B2. The leader itself: its new square must not be attacked.
-    if (pt == Zarn || pt == Zarn_archer || pt == Zarn_sword || (pt == Bondsman && bondsmenLeaders)) {
+    if (pt == Zarn || pt == Zarn_archer || pt == Zarn_sword || (pt == Bondsman && rules.bondsmenLeaders)) {
         if ((rescueGeneral || rescueZarn) && (isTowerSquare(pos, to) || isSiegeExchange(pos, m)))
             return false;
         const Bitboard occ = occupied(pos) & ~bit(from);
@@ -292,7 +292,7 @@ bool isPL(const Position& pos, Move m) {
     const Piece target = pos.boardPieces[to];
 
     // 2. Own pieces are reached only by exchanges and siege exchanges.
-    const bool siegeEx = action == Transfer && type != EXCHANGE && siegeExchanges && rescue;
+    const bool siegeEx = action == Transfer && type != EXCHANGE && rules.siegeExchanges && rescue;
     if (target != NoPiece && colorOf(target) == us && type != EXCHANGE) {
         if (!siegeEx)
             return false;
@@ -443,7 +443,7 @@ bool isPL(const Position& pos, Move m) {
     }
 
     // 7. Swords take no mounts unless the rule allows.
-    if ((pt == Sword || pt == Zarn_sword) && !swordsCaptureMounts && target != NoPiece && colorOf(target) != us &&
+    if ((pt == Sword || pt == Zarn_sword) && !rules.swordsCaptureMounts && target != NoPiece && colorOf(target) != us &&
         isMountType(typeOf(target)))
         return false;
 

@@ -433,7 +433,7 @@ void do_move(Position& pos, Move m, PositionState& newState, const CheckContext&
     }
 
     // 4. A siege exchange hands the captive to an own piece; the mover stays.
-    const bool siegeEx = action == Transfer && rescue && siegeExchanges && type != EXCHANGE &&
+    const bool siegeEx = action == Transfer && rescue && rules.siegeExchanges && type != EXCHANGE &&
                          (pos.byColor[us] & bit(to));
     st.isSiege1Exchange = siegeEx;
 
@@ -441,7 +441,7 @@ void do_move(Position& pos, Move m, PositionState& newState, const CheckContext&
     if (target != NoPiece) [[likely]] {
         if (colorOf(target) == us && type != EXCHANGE && !siegeEx) [[unlikely]]
             reportOwnTarget(pos, m);
-        const bool leaderTarget = ct == Zarn || ct == Zarn_archer || ct == Zarn_sword || (ct == Bondsman && bondsmenLeaders);
+        const bool leaderTarget = ct == Zarn || ct == Zarn_archer || ct == Zarn_sword || (ct == Bondsman && rules.bondsmenLeaders);
         const bool magician = pt == Magician || pt == Magician1 || pt == Magician2;
         if ((leaderTarget && !magician && type != EXCHANGE && !siegeEx && colorOf(target) == them &&
              !hasTwoLeaders(pos, them)) ||

@@ -126,16 +126,16 @@ struct Sets {
         towers = towerSquares(pos);
         enemyMounts = enemy & (bt[Warrior] | bt[Bondsman] | bt[Zarn]);
         demotable = enemy & ~(bt[Sword] | bt[Magician1] | bt[Zarn_sword]);
-        if (!magicianDemotesZarn)
+        if (!rules.magicianDemotesZarn)
             demotable &= ~(bt[Zarn] | bt[Zarn_archer]);
-        basePromotion = basePromotions ? BasePromotionSquares[us] : 0;
-        swordBarred = swordsCaptureMounts ? 0 : enemyMounts;
+        basePromotion = rules.basePromotions ? BasePromotionSquares[us] : 0;
+        swordBarred = rules.swordsCaptureMounts ? 0 : enemyMounts;
         magicianPartners = 0;
-        if (exchanges) {
+        if (rules.exchanges) {
             const int bondsmen = pos.Piececount[us][Bondsman];
-            if (bondsmen == 1 && zarnFormCount(pos, us) == 0 && bondsmenLeaders)
+            if (bondsmen == 1 && zarnFormCount(pos, us) == 0 && rules.bondsmenLeaders)
                 magicianPartners = own & bt[Warrior];
-            else if (bondsmen > 0 && bondsmenLeaders)
+            else if (bondsmen > 0 && rules.bondsmenLeaders)
                 magicianPartners = own & (bt[Warrior] | bt[Bondsman] | bt[Zarn]);
             else
                 magicianPartners = own & (bt[Warrior] | bt[Bondsman]);
@@ -181,7 +181,7 @@ inline SiegeTargets siegeTargets(const Sets& s, Square from, Bitboard steps, Rol
                 t.carrierDest &= s.empty;
             else if (swordLike)
                 t.carrierDest &= ~s.swordBarred;
-            if (siegeExchanges)
+            if (rules.siegeExchanges)
                 t.handOver = s.own & StepTargets[RowNeighbours][from] & ~s.towers;
         } else if (s.pickupPending) {
             t.pickups = s.breached & steps & s.empty;
@@ -211,7 +211,7 @@ inline SiegeTargets siegeTargets(const Sets& s, Square from, Bitboard steps, Rol
                 t.tookEnemyBreaches = true;
             }
         }
-        if (siegeExchanges && carriesLive && !(winSquares[us] & bit(from)) && !releasing)
+        if (rules.siegeExchanges && carriesLive && !(winSquares[us] & bit(from)) && !releasing)
             t.handOver = s.own & StepTargets[RowNeighbours][from] & ~s.towers;
     } else {
         (void)s, (void)from, (void)steps, (void)role, (void)swordLike;
@@ -242,10 +242,10 @@ inline ScoredMove* emitPromotionTargets(const Position& pos, const Sets& s, Scor
     T ^= base;
     if constexpr (G != GenType::Quiets)
         list = emitPromotions<R>(pos, list, limit, base, from);
-    if (capturePromotions) {
+    if (rules.capturePromotions) {
         const Bitboard* bt = pos.byType;
         const Bitboard victims =
-            swordMover ? (bt[Archer] | (swordsCaptureMounts ? bt[Warrior] | bt[Bondsman] | bt[Zarn] : 0))
+            swordMover ? (bt[Archer] | (rules.swordsCaptureMounts ? bt[Warrior] | bt[Bondsman] | bt[Zarn] : 0))
                        : s.enemyMounts;
         const Bitboard promo = T & s.enemy & victims;
         T ^= promo;
@@ -338,7 +338,7 @@ inline ScoredMove* generateLeader(const Position& pos, const Sets& s, ScoredMove
 
     if (lt != Zarn) {
         if constexpr (G != GenType::Quiets) {
-            if (exchanges) {
+            if (rules.exchanges) {
                 const Bitboard* bt = pos.byType;
                 const Bitboard partners = lt == Zarn_archer ? bt[Warrior] | bt[Bondsman] : bt[Archer];
                 list = emitExchanges<R>(pos, list, limit,
@@ -446,8 +446,8 @@ ScoredMove* generateBlocks(const Position& pos, const Sets& s, ScoredMove* list,
     for (int i = 0; i < cnt[Sword]; ++i) {
         const Square from = pl[Sword][i];
         Bitboard T = StepTargets[Sword][from] & targetsFor(from) & ~s.swordBarred;
-        if (capturePromotions) {
-            const Bitboard promo = T & s.enemy & (bt[Archer] | (swordsCaptureMounts ? s.enemyMounts : 0));
+        if (rules.capturePromotions) {
+            const Bitboard promo = T & s.enemy & (bt[Archer] | (rules.swordsCaptureMounts ? s.enemyMounts : 0));
             T ^= promo;
             list = emitPromotions<R>(pos, list, limit, promo, from);
         }
@@ -456,7 +456,7 @@ ScoredMove* generateBlocks(const Position& pos, const Sets& s, ScoredMove* list,
     for (int i = 0; i < cnt[Assassin]; ++i) {
         const Square from = pl[Assassin][i];
         Bitboard T = assassinAttacks(pos, from, s.occ) & targetsFor(from);
-        if (capturePromotions) {
+        if (rules.capturePromotions) {
             const Bitboard promo = T & s.enemyMounts;
             T ^= promo;
             list = emitPromotions<R>(pos, list, limit, promo, from);
@@ -466,7 +466,7 @@ ScoredMove* generateBlocks(const Position& pos, const Sets& s, ScoredMove* list,
     for (int i = 0; i < cnt[Archer]; ++i) {
         const Square from = pl[Archer][i];
         Bitboard T = StepTargets[Archer][from] & targetsFor(from);
-        if (capturePromotions) {
+        if (rules.capturePromotions) {
             const Bitboard promo = T & s.enemyMounts;
             T ^= promo;
             list = emitPromotions<R>(pos, list, limit, promo, from);
@@ -582,9 +582,9 @@ ScoredMove* generateEvasionsT(const Position& pos, ScoredMove* list, const Score
                 base &= ~s.swordBarred;
             stepsNoTower &= ~base;
             list = emitPromotions<R>(pos, list, limit, base, ksq);
-            if (capturePromotions) {
+            if (rules.capturePromotions) {
                 const Bitboard* bt = pos.byType;
-                const Bitboard victims = lt == Zarn_sword ? bt[Archer] | (swordsCaptureMounts ? s.enemyMounts : 0)
+                const Bitboard victims = lt == Zarn_sword ? bt[Archer] | (rules.swordsCaptureMounts ? s.enemyMounts : 0)
                                                           : s.enemyMounts;
                 const Bitboard promo = stepsNoTower & flights & s.enemy & victims;
                 stepsNoTower &= ~promo;
@@ -772,7 +772,7 @@ void rescueThreatsFor(RescueThreats& rt, const Position& pos, Piece carrier) {
         const bool enemyOnWin = (enemy & bit(w)) != 0;
         if (!(isMagicianType(t) && enemyOnWin) && (EmptyBoardMoves[t][w] & EmptyBoardMoves[t][q]))
             rt.threatSquares[t] |= pieceAttacks(pos, carrier, w, occ, false);
-        if (siegeExchanges) {
+        if (rules.siegeExchanges) {
             for (Bitboard helpers = pos.byColor[c] & StepTargets[RowNeighbours][q]; helpers;) {
                 const Square r = popLsb(helpers);
                 const Piece helper = pos.boardPieces[r];

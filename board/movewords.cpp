@@ -90,7 +90,7 @@ Move makeExchange(const Position& pos, Square from, Square to) {
 }
 
 bool isBasePromotion(Color c, PieceType pt, Square to, bool occupied) {
-    return basePromotions && pt != Warrior && pt != Zarn && pt != Bondsman && pt != Magician2 &&
+    return rules.basePromotions && pt != Warrior && pt != Zarn && pt != Bondsman && pt != Magician2 &&
            pt != Magician1 && (BasePromotionSquares[c] & bit(to)) && !(pt == Magician && occupied);
 }
 
@@ -102,14 +102,14 @@ bool isPromotion(const Position& pos, Square from, Square to) {
     const PieceType mt = typeOf(mover);
     if (isBasePromotion(colorOf(mover), mt, to, victim != NoPiece))
         return true;
-    if (capturePromotions) {
+    if (rules.capturePromotions) {
         const PieceType vt = typeOf(victim);
         const bool swordLike = mt == Sword || mt == Zarn_sword;
         if (swordLike && vt == Archer)
             return true;
         if ((mt == Archer || mt == Assassin || mt == Zarn_archer) && isMount(vt))
             return true;
-        if (swordsCaptureMounts && swordLike && isMount(vt))
+        if (rules.swordsCaptureMounts && swordLike && isMount(vt))
             return true;
     }
     return false;
@@ -134,7 +134,7 @@ bool isDemotion(const Position& pos, Square from, Square to) {
     const PieceType vt = typeOf(victim);
     if (vt == Sword || vt == Zarn_sword || vt == Magician1)
         return false;
-    return magicianDemotesZarn || (vt != Zarn && vt != Zarn_archer);
+    return rules.magicianDemotesZarn || (vt != Zarn && vt != Zarn_archer);
 }
 
 bool isExchange(const Position& pos, Square from, Square to) {
@@ -145,20 +145,20 @@ bool isExchange(const Position& pos, Square from, Square to) {
     const PieceType bt = typeOf(b);
     switch (typeOf(a)) {
     case Magician: {
-        if (!exchanges)
+        if (!rules.exchanges)
             return false;
         const Color us = pos.sideToMove;
         const int bondsmen = pos.Piececount[us][Bondsman];
         if (bondsmen == 1 && zarnType(pos, us) == Bondsman)
             return bt == Warrior;
-        if (bondsmen > 0 && bondsmenLeaders)
+        if (bondsmen > 0 && rules.bondsmenLeaders)
             return bt == Warrior || bt == Bondsman || bt == Zarn;
         return bt == Warrior || bt == Bondsman;
     }
     case Zarn_archer:
-        return exchanges && (bt == Warrior || bt == Bondsman);
+        return rules.exchanges && (bt == Warrior || bt == Bondsman);
     case Zarn_sword:
-        return exchanges && (bt == Archer || bt == Warrior || bt == Bondsman);
+        return rules.exchanges && (bt == Archer || bt == Warrior || bt == Bondsman);
     default:
         return false;
     }
@@ -166,7 +166,7 @@ bool isExchange(const Position& pos, Square from, Square to) {
 
 PieceType promotype(Piece mover, Square to, Piece captured) {
     const PieceType mt = typeOf(mover);
-    if (basePromotions && (BasePromotionSquares[colorOf(mover)] & bit(to)))
+    if (rules.basePromotions && (BasePromotionSquares[colorOf(mover)] & bit(to)))
         return PieceType(BasePromotionType[mt]);
 
     const PieceType ct = typeOf(captured);
@@ -262,7 +262,8 @@ PieceType exchangeType(Piece fromPiece, Piece toPiece, PieceType& newFromType) {
 }
 
 bool isSiegeExchange(const Position& pos, Move m) {
-    if (captiveAction(m) != Transfer || !(rescueGeneral || rescueZarn) || !siegeExchanges || moveType(m) == EXCHANGE)
+    if (captiveAction(m) != Transfer || !(rescueGeneral || rescueZarn) || !rules.siegeExchanges ||
+        moveType(m) == EXCHANGE)
         return false;
     const Piece target = pos.boardPieces[toSquare(m)];
     return target != NoPiece && colorOf(target) == pos.sideToMove;

@@ -116,11 +116,11 @@ std::string scoreText(Value v, Value alpha, Value beta, int* out) {
 }
 
 Move makeMove(const Position& pos, Square from, Square to) {
-    if ((capturePromotions || basePromotions) && isPromotion(pos, from, to))
+    if ((rules.capturePromotions || rules.basePromotions) && isPromotion(pos, from, to))
         return makePromotion(pos, from, to);
     if (isDemotion(pos, from, to))
         return makeDemotion(pos, from, to);
-    if (exchanges && isExchange(pos, from, to))
+    if (rules.exchanges && isExchange(pos, from, to))
         return makeExchange(pos, from, to);
     return makeNormalMove(pos, from, to);
 }

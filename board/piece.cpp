@@ -9,16 +9,6 @@ namespace varlok {
 
 std::string lastError;
 
-int32_t bondsmenLeaders = 1;
-int32_t basePromotions = 1;
-int32_t capturePromotions = 0;
-int32_t exchanges = 1;
-int32_t swordsCaptureMounts = 0;
-int32_t magicianDemotesZarn = 1;
-int32_t magicianExtendedDemotionSqs = 0;
-int32_t powerMagicianExtendedDemotionSqs = 0;
-int32_t siegeExchanges = 1;
-
 int32_t gameType = 1;
 int32_t rescueGeneral = 0;
 int32_t rescueZarn = 0;
@@ -43,12 +33,12 @@ void initBasePromotableTypes() {
 }
 
 void initLeaderDemotionCaptureType() {
-    leaderDemotionCaptureType = magicianDemotesZarn ? Zarn_sword : Zarn;
+    leaderDemotionCaptureType = rules.magicianDemotesZarn ? Zarn_sword : Zarn;
 }
 
 bool swordCanCapture(PieceType victim) {
     const bool mount = victim == Warrior || victim == Bondsman || victim == Zarn;
-    return !mount || swordsCaptureMounts != 0;
+    return !mount || rules.swordsCaptureMounts != 0;
 }
 
 int zarnFormCount(const Position& pos, Color c) {
@@ -59,7 +49,7 @@ Square leaderSquare(const Position& pos, Color c) {
     for (PieceType pt : {Zarn, Zarn_archer, Zarn_sword})
         if (pos.Piececount[c][pt] > 0)
             return pos.pieceList[c][pt][0];
-    if (bondsmenLeaders && pos.Piececount[c][Bondsman] > 0)
+    if (rules.bondsmenLeaders && pos.Piececount[c][Bondsman] > 0)
         return pos.pieceList[c][Bondsman][0];
     return NoSquare;
 }
@@ -68,7 +58,7 @@ PieceType zarnType(const Position& pos, Color c) {
     for (PieceType pt : {Zarn, Zarn_archer, Zarn_sword})
         if (pos.Piececount[c][pt] > 0)
             return pt;
-    if (bondsmenLeaders && pos.Piececount[c][Bondsman] > 0)
+    if (rules.bondsmenLeaders && pos.Piececount[c][Bondsman] > 0)
         return Bondsman;
 
     // No leader at all: the callers never ask for one, so show what went wrong.
@@ -83,7 +73,7 @@ bool isSingleLeader(const Position& pos, Color c) {
 }
 
 bool hasTwoLeaders(const Position& pos, Color c) {
-    if (!bondsmenLeaders)
+    if (!rules.bondsmenLeaders)
         return false;
     const int bondsmen = pos.Piececount[c][Bondsman];
     return bondsmen >= 2 || (bondsmen == 1 && zarnFormCount(pos, c) > 0);

@@ -1,5 +1,6 @@
-// The vocabulary of the game: piece texts, the rule settings, the game types
-// with their start positions, and the small leader and royalty queries.
+// The vocabulary of the game: piece texts, the rule settings (their record
+// is board/rule_settings.h), the game types with their start positions, and
+// the small leader and royalty queries.
 //
 // Text tables indexed by piece code (colour * 16 + type) cover White 1..13
 // and Black 17..29; those indexed by piece type cover 0..11 (TypeLetters
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "board/position.h"
+#include "board/rule_settings.h"
 #include "board/types.h"
 
 namespace varlok {
@@ -46,18 +48,6 @@ constexpr std::string_view ColorNames[ColorNb] = {"WHITE", "BLACK"};
 
 // Reason of the last failed board validation; empty until one fails.
 extern std::string lastError;
-
-// Rule settings, named as the keys of the game-options block. A rule is on
-// when its value is not 0; the two reach settings act as 0 unless 1 or 2.
-extern int32_t bondsmenLeaders;
-extern int32_t basePromotions;
-extern int32_t capturePromotions;
-extern int32_t exchanges;
-extern int32_t swordsCaptureMounts;
-extern int32_t magicianDemotesZarn;
-extern int32_t magicianExtendedDemotionSqs;
-extern int32_t powerMagicianExtendedDemotionSqs;
-extern int32_t siegeExchanges;
 
 // Game type: index into GameTypeTable. rescueGeneral is set exactly when the
 // type is 3, rescueZarn exactly when it is 4.

@@ -211,11 +211,11 @@ int see(Position& pos, Move m) {
                 }
                 break;
             }
-            if ((t == Sword || t == Zarn_sword) && isMount(onS) && !swordsCaptureMounts)
+            if ((t == Sword || t == Zarn_sword) && isMount(onS) && !rules.swordsCaptureMounts)
                 continue;
             // A magician cannot demote these; it stays available for later captures.
             if (isMagicianType(t) && (onS == Sword || onS == Zarn_sword || onS == Magician1 ||
-                                      (!magicianDemotesZarn && (onS == Zarn || onS == Zarn_archer))))
+                                      (!rules.magicianDemotesZarn && (onS == Zarn || onS == Zarn_archer))))
                 continue;
             if (const Bitboard b = mine & bt[t]) {
                 capType = t;
@@ -250,7 +250,7 @@ int see(Position& pos, Move m) {
         const Color next = ~x;
 
         // f. A leader that captured must not be taken back.
-        if (isZarnForm(capType) || (capType == Bondsman && bondsmenLeaders)) {
+        if (isZarnForm(capType) || (capType == Bondsman && rules.bondsmenLeaders)) {
             const Bitboard leaders = bt[Zarn] | bt[Zarn_archer] | bt[Zarn_sword] | bt[Bondsman];
             if (royal[x] || !(attackers & pos.byColor[x] & leaders)) {
                 if (attackers & pos.byColor[next])

@@ -25,7 +25,7 @@ constexpr int TowerBonus = 120;
     return (7 - SquareDistance[q][lowestWinSquare[c]]) * 25;
 }
 
-[[nodiscard]] int captiveAsSwordPenalty() { return siegeExchanges ? 120 : 360; }
+[[nodiscard]] int captiveAsSwordPenalty() { return rules.siegeExchanges ? 120 : 360; }
 
 // A Sword-like carrier keeps its square colour; if none of the target squares
 // has that colour it can never arrive.

@@ -164,17 +164,17 @@ void initKeysAndTables() {
 
 void applyDemotionSquareRules() {
     constexpr int ReachRows[3] = {RowMagicianReach0, RowMagicianReach1, RowMagicianReach2};
-    const int power = reachIndex(powerMagicianExtendedDemotionSqs);
+    const int power = reachIndex(rules.powerMagicianExtendedDemotionSqs);
     copyStepAttacks(Magician2, ReachRows[power]);
     magician2Pair = magician2Choices[power];
-    const int plain = reachIndex(magicianExtendedDemotionSqs);
+    const int plain = reachIndex(rules.magicianExtendedDemotionSqs);
     copyStepAttacks(Magician, ReachRows[plain]);
     magicianPair = magicianChoices[plain];
 }
 
 void setRuleValues(const Position& pos) {
-    const ValuePair sword = swordsCaptureMounts ? ValuePair{275, 275} : ValuePair{200, 205};
-    const ValuePair bondsman = bondsmenLeaders ? ValuePair{2100, 2200} : ValuePair{1800, 1900};
+    const ValuePair sword = rules.swordsCaptureMounts ? ValuePair{275, 275} : ValuePair{200, 205};
+    const ValuePair bondsman = rules.bondsmenLeaders ? ValuePair{2100, 2200} : ValuePair{1800, 1900};
     const ValuePair zarn{bondsman.mg + 200, bondsman.mg + 400};
 
     // Untouched towers make the magicians, the only tower breakers, worth more.

@@ -106,7 +106,7 @@ template <Color Us, PieceType Pt>
     const bool bySword = (ctx.attackedBy[Them][Sword] & square) && swordCanCapture(Pt);
     if constexpr (Pt != Sword) {
         if (bySword)
-            return SwordThreatPenalty[swordsCaptureMounts != 0][Pt];
+            return SwordThreatPenalty[rules.swordsCaptureMounts != 0][Pt];
     }
     if constexpr (Pt != Magician1) {
         if (ctx.attackedBy[Them][Magician1] & square)
@@ -122,7 +122,7 @@ template <Color Us, PieceType Pt>
     Bitboard reach = (enemy & pos.byType[Archer] & StepTargets[Archer][s]) |
                      (enemy & pos.byType[Assassin] & StepTargets[Assassin][s]) |
                      (enemy & pos.byType[Magician1] & StepTargets[Magician1][s]);
-    if (Pt != Warrior || swordsCaptureMounts)
+    if (Pt != Warrior || rules.swordsCaptureMounts)
         reach |= enemy & pos.byType[Sword] & StepTargets[Sword][s];
     if (reach)
         return ScoreZero;
@@ -212,7 +212,7 @@ Score evaluatePieces(const Position& pos, EvalContext& ctx, Score& mobility, con
         if constexpr (Pt == Warrior)
             mobility += MobilityTable[Pt][popCount(b & in.mountArea)];
         else if constexpr (Pt == Bondsman) {
-            if (!bondsmenLeaders)
+            if (!rules.bondsmenLeaders)
                 mobility += MobilityTable[Pt][popCount(b & in.mountArea)];
         } else if constexpr (Pt < Bondsman)
             mobility += MobilityTable[Pt][popCount(b & in.mobilityArea)];
@@ -242,11 +242,11 @@ Score evaluateSide(const Position& pos, EvalContext& ctx, Score& mobility) {
 
     SideInputs in;
     in.mobilityArea = ~(own | ctx.attackedBy[Them][Sword]);
-    in.mountArea = swordsCaptureMounts ? in.mobilityArea : ~own;
+    in.mountArea = rules.swordsCaptureMounts ? in.mobilityArea : ~own;
     in.ownMounts = piecesOfTypes(pos, Us, Warrior, Bondsman, Zarn);
     in.othersOccupied = occupied(pos) & ~in.ownMounts;
-    in.xrayScreens = piecesOf(pos, Us, Archer) | (swordsCaptureMounts ? piecesOf(pos, Us, Sword) : 0);
-    in.secondLeaderSquare = bondsmenLeaders && !ctx.singleLeader[Them]
+    in.xrayScreens = piecesOf(pos, Us, Archer) | (rules.swordsCaptureMounts ? piecesOf(pos, Us, Sword) : 0);
+    in.secondLeaderSquare = rules.bondsmenLeaders && !ctx.singleLeader[Them]
                                 ? bondsmanSquare(pos, Them, ctx.leaderSq[Them])
                                 : NoSquare;
 
@@ -286,7 +286,7 @@ Score threatScore(const Position& pos, const EvalContext& ctx) {
     const Score bonus = !undefended ? ScoreZero : moreThanOne(undefended) ? 2 * UndefendedPieceBonus : UndefendedPieceBonus;
 
     const Bitboard protectedSquares =
-        ctx.attackedBy[Them][Assassin] | (swordsCaptureMounts ? ctx.attackedBy[Them][Sword] : ctx.attackedBy[Them][Archer]);
+        ctx.attackedBy[Them][Assassin] | (rules.swordsCaptureMounts ? ctx.attackedBy[Them][Sword] : ctx.attackedBy[Them][Archer]);
     const Bitboard weak = them & ctx.attackedBy[Us][0] & ~protectedSquares;
     if (!weak)
         return bonus;
@@ -301,7 +301,7 @@ Score threatScore(const Position& pos, const EvalContext& ctx) {
         const bool mountAttacker = pt == Warrior || pt == Bondsman || pt == Zarn;
         for (int vt = Sword; vt <= ctx.leaderType[Them]; ++vt)
             if (targets & pos.byType[vt]) {
-                if (!swordsCaptureMounts && !mountAttacker && (pos.byType[vt] & ctx.attackedBy[Them][Sword]))
+                if (!rules.swordsCaptureMounts && !mountAttacker && (pos.byType[vt] & ctx.attackedBy[Them][Sword]))
                     continue;
                 score += ctx.threats[pt][vt];
             }
@@ -359,7 +359,7 @@ Score captiveSafety(const Position& pos) {
         return ScoreZero;
 
     Bitboard attackers = squareAttackers(pos, q, occupied(pos), pos.byColor[Them], Them);
-    if (isMount(typeOf(carrier)) && !swordsCaptureMounts)
+    if (isMount(typeOf(carrier)) && !rules.swordsCaptureMounts)
         attackers &= ~(pos.byType[Sword] | pos.byType[Zarn_sword]);
     return makeScore(-50, -50) * popCount(attackers);
 }
@@ -379,7 +379,7 @@ void zarnSafety(const Position& pos, const EvalContext& ctx) {
         while (defenders)
             safety += ZarnDefenderBonus[typeOf(pos.boardPieces[popLsb(defenders)])];
     }
-    if (bondsmenLeaders && hasTwoLeaders(pos, Us))
+    if (rules.bondsmenLeaders && hasTwoLeaders(pos, Us))
         safety += BondsmenLeadersSafetyBonus;
 
     Score threat = ScoreZero;

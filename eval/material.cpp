@@ -44,7 +44,7 @@ bool isLoneLeader(const Position& pos, Color strong) {
     // Swords and Magician1s are not part of npm: with base promotions they
     // alone can still promote into winning material.
     const bool beyondLeader = pos.st->npm[strong] - getZarnValue(pos, strong) >= SwordValueMg;
-    if (basePromotions)
+    if (rules.basePromotions)
         return beyondLeader || count[strong][Sword] || count[strong][Magician1];
     return beyondLeader;
 }
@@ -82,7 +82,7 @@ Value Endgame::operator()(const Position& pos) const {
     const Square strongLeader = leaderSquare(pos, strong);
     bool leaderTerms = weakLeader != NoSquare && strongLeader != NoSquare;
 
-    if (basePromotions) {
+    if (rules.basePromotions) {
         // Without a known win the way to win is promoting on the base squares.
         if (!knownWin)
             for (const int32_t* pt = BasePromotableTypes; *pt != 0; ++pt)
@@ -109,7 +109,7 @@ Value Endgame::operator()(const Position& pos) const {
                 const int d = SquareDistance[list[strong][pt][i]][weakLeader];
                 switch (pt) {
                 case Archer: v -= 2 * d; break;
-                case Sword: v += (!hasArcher && weakMount && !swordsCaptureMounts) ? d : -d; break;
+                case Sword: v += (!hasArcher && weakMount && !rules.swordsCaptureMounts) ? d : -d; break;
                 case Magician: v -= hasArcher ? d : hasSword ? 4 * d : 2 * d; break;
                 default: v -= d; break;
                 }
@@ -126,7 +126,7 @@ Value Endgame::operator()(const Position& pos) const {
             a = list[strong][Magician][0], b = list[strong][Archer][0];
         else if (count[strong][Magician] && count[strong][Assassin])
             a = list[strong][Magician][0], b = list[strong][Assassin][0];
-        else if (weakMount && !swordsCaptureMounts)
+        else if (weakMount && !rules.swordsCaptureMounts)
             ;
         else if (archers == 1 && hasSword)
             a = list[strong][Archer][0], b = list[strong][Sword][0];

@@ -9,7 +9,7 @@ std::atomic<Score> SpaceWeight{InternalSpaceWeight};
 std::atomic<int32_t> threatTableIndex{0};
 
 void evalInit(int mobilityMiddleGame, int mobilityEndgame, int space) {
-    threatTableIndex.store(swordsCaptureMounts != 0 ? 1 : 0, std::memory_order_relaxed);
+    threatTableIndex.store(rules.swordsCaptureMounts != 0 ? 1 : 0, std::memory_order_relaxed);
 
     // Option percentages in 256ths, each step truncated toward zero. The
     // products are formed in 64 bits so no option value can overflow them.

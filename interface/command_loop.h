@@ -1,19 +1,14 @@
-// The engine's command interpreter: one line at a time from standard input,
-// or the program's arguments once. The first word selects the command by
-// exact, case-sensitive comparison in a fixed test order; handlers read
-// their further words from the same line.
+// The engine's command loop: the shared loop (interface/command_table.h)
+// with the engine's rows, the shared rows and the debug rows. While a
+// search runs, "quit", "stop", "ponderhit", "ucinewgame" and the shared
+// rows are served; any other line is answered that the side to move is
+// still moving, and "q" then stops the search.
 #pragma once
 
-#include <iosfwd>
 #include <string>
-
-#include "interface/loop_common.h"
 
 namespace varlok {
 
 void commandLoop(const std::string& commandText);
-
-// The "?" help text.
-void printHelp(std::ostream& os);
 
 }  // namespace varlok

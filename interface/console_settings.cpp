@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "board/piece.h"
+#include "board/rule_settings.h"
 #include "board/values.h"
 #include "interface/game_files.h"
 #include "interface/loop_common.h"
@@ -27,16 +28,6 @@ std::string nextWord(std::istream& words) {
 void writeMoveTimeOutOfRange(double t) {
     std::cout << "moveTime (s) is out of range (" << t << ") Valid range[0-" << int(MaxMoveTime) << "s]\n";
 }
-
-// A rule switched by a directive and its "no" form; alsoOff is a second
-// word for the "no" form (the listing names one that the directive never
-// had), or null.
-struct SwitchDirective {
-    const char* on;
-    const char* off;
-    int32_t* setting;
-    const char* alsoOff = nullptr;
-};
 
 }  // namespace
 
@@ -80,21 +71,15 @@ void setComputerOnComputer(const std::string& text, bool verbose) {
 
 void printRules(std::ostream& os) {
     os << "\nCurrent game rules:"
-       << "\n===================\n"
-       << "bondsmen leaders are: " << onOffText(bondsmenLeaders) << "\t..[bondsmenleaders/nobondsmenleaders]\n"
-       << "Enemy base promotions are: " << onOffText(basePromotions) << "\t..[basepromotions/nobasepromotions]\n"
-       << "Capture promotions are: " << onOffText(capturePromotions)
-       << "\t..[capturepromotions/nocapturepromotions]\n"
-       << "Exchanges moves are: " << onOffText(exchanges) << "\t\t..[exchanges/noexchanges]\n"
-       << "Swords capture mounts is: " << onOffText(swordsCaptureMounts)
-       << "\t..[swordscapturemounts/noswordscapturemounts]\n"
-       << "Magician demotes Zarn is: " << onOffText(magicianDemotesZarn)
-       << "\t..[magiciandemoteszarn/nomagiciandemoteszarn]\n"
-       << "# Magician extended demotions squares is: " << magicianExtendedDemotionSqs
-       << " ..[magicianextendeddemotionsqs  0-2]\n"
-       << "# Power magician extended demotions squares is: " << powerMagicianExtendedDemotionSqs
-       << " ..[powermagicianextendeddemotionsqs  0-2]\n"
-       << "siege exchanges are: " << onOffText(siegeExchanges) << "\t..[siegeexchanges/nosiegeexchanges]\n";
+       << "\n===================\n";
+    for (const RuleDescriptor& rule : RuleTable) {
+        const int32_t value = rules.*rule.member;
+        os << rule.label;
+        if (rule.isReach())
+            os << value << rule.gap << "..[" << rule.word << "  0-" << MaxReach << "]\n";
+        else
+            os << onOffText(value) << rule.gap << "..[" << rule.word << "/" << rule.offWords[0] << "]\n";
+    }
 }
 
 void printGameSettings(std::ostream& os) {
@@ -200,38 +185,21 @@ void rulesCommand(Position& pos, std::istream& words) {
         printRules(std::cout);
         return;
     }
-    const SwitchDirective switches[] = {
-        {"basepromotions", "nobasepromotions", &basePromotions},
-        {"capturepromotions", "nopromotions", &capturePromotions, "nocapturepromotions"},
-        {"swordscapturemounts", "noswordscapturemounts", &swordsCaptureMounts},
-        {"magiciandemoteszarn", "nomagiciandemoteszarn", &magicianDemotesZarn},
-        {"exchanges", "noexchanges", &exchanges},
-        {"bondsmenleaders", "nobondsmenleaders", &bondsmenLeaders},
-    };
     do {
-        bool done = false;
-        for (const SwitchDirective& d : switches) {
-            if (word == d.on || word == d.off || (d.alsoOff && word == d.alsoOff)) {
-                *d.setting = word == d.on ? 1 : 0;
-                done = true;
-                break;
-            }
-        }
-        if (done)
-            continue;
-        if (word == "magicianextendeddemotionsqs" || word == "powermagicianextendeddemotionsqs") {
-            const bool power = word[0] == 'p';
-            const int32_t n = parseInt(nextWord(words));
-            if (n >= 0 && n <= 2)
-                (power ? powerMagicianExtendedDemotionSqs : magicianExtendedDemotionSqs) = n;
-            else if (power)
-                std::cout << "? power magician extended demotion squares must be in range [0-2]\n";
-            else
-                std::cout << "? magician extended demotion squares must be in range [0-2]\n";
-        } else if (word == "siegeexchanges" || word == "nosiegeexchanges") {
-            siegeExchanges = word == "siegeexchanges" ? 1 : 0;
-        } else {
+        const RuleDescriptor* rule = nullptr;
+        for (const RuleDescriptor& r : RuleTable)
+            if (word == r.word || (!r.isReach() && (word == r.offWords[0] || word == r.offWords[1])))
+                rule = &r;
+        if (!rule) {
             std::cout << "Unknown directive '" << word << "'\n";
+        } else if (!rule->isReach()) {
+            rules.*rule->member = word == rule->word ? 1 : 0;
+        } else {
+            const int32_t n = parseInt(nextWord(words));
+            if (n >= 0 && n <= MaxReach)
+                rules.*rule->member = n;
+            else
+                std::cout << "? " << rule->rangeName << " must be in range [0-" << MaxReach << "]\n";
         }
     } while (words >> word);
 

@@ -40,24 +40,19 @@ void keyCommand(const Position& pos) {
     outputLock(std::cout, OutputRelease);
 }
 
-bool serveDebugCommand(const std::string& word, Position& pos) {
-    if (word == "qc")
-        printQuietCheckMoves("quiet check", pos);
-    else if (word == "qu")
-        printQuietMoves("quiet", pos);
-    else if (word == "ev")
-        printEvasions(pos);
-    else if (word == "nev")
-        printNonEvasions(pos);
-    else if (word == "cap")
-        printCaptureMoves("captures", pos);
-    else if (word == "leg")
-        printLegalMoves(pos);
-    else if (word == "dms")
-        dumpLastMoveState(pos);
-    else
-        return false;
-    return true;
+std::span<const CommandRow> debugCommandRows() {
+    constexpr WhileSearching Refused = WhileSearching::Refused;
+    static constexpr CommandRow Rows[] = {
+        {"qc", {}, Refused, [](CommandCall& c) { printQuietCheckMoves("quiet check", c.pos); return true; }, {}},
+        {"qu", {}, Refused, [](CommandCall& c) { printQuietMoves("quiet", c.pos); return true; }, {}},
+        {"ev", {}, Refused, serve<printEvasions>, {}},
+        {"nev", {}, Refused, serve<printNonEvasions>, {}},
+        {"cap", {}, Refused, [](CommandCall& c) { printCaptureMoves("captures", c.pos); return true; }, {}},
+        {"leg", {}, Refused, serve<printLegalMoves>, {}},
+        {"dms", {}, Refused, serve<dumpLastMoveState>, {}},
+        {"key", {}, Refused, serve<keyCommand>, {}},
+    };
+    return Rows;
 }
 
 bool isBlankText(const std::string& text) {

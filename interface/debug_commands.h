@@ -5,9 +5,11 @@
 // any setting. Also two small text routines of the command interface.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "board/position.h"
+#include "interface/command_table.h"
 
 namespace varlok {
 
@@ -23,9 +25,9 @@ void dumpLastMoveState(Position& pos);
 // "key": the position key and the material key in lower-case hexadecimal.
 void keyCommand(const Position& pos);
 
-// The debug command of that word run on the position; false when the
-// word is none of "qc", "qu", "ev", "nev", "cap", "leg", "dms".
-bool serveDebugCommand(const std::string& word, Position& pos);
+// The command rows "qc", "qu", "ev", "nev", "cap", "leg", "dms" and "key",
+// refused while a search runs.
+[[nodiscard]] std::span<const CommandRow> debugCommandRows();
 
 // True for an empty text or one of white space only; a byte of 128 or
 // more gives false.

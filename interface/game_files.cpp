@@ -12,6 +12,7 @@
 
 #include "board/display.h"
 #include "board/piece.h"
+#include "board/rule_settings.h"
 #include "interface/console_settings.h"
 #include "interface/game_record.h"
 #include "interface/options.h"
@@ -24,24 +25,6 @@ namespace varlok {
 namespace {
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-// The rule settings in the order the reader applies them.
-struct RuleKey {
-    const char* key;
-    int32_t* setting;
-};
-
-const RuleKey RuleKeys[] = {
-    {"bondsmenLeaders", &bondsmenLeaders},
-    {"basePromotions", &basePromotions},
-    {"capturePromotions", &capturePromotions},
-    {"exchanges", &exchanges},
-    {"magicianDemotesZarn", &magicianDemotesZarn},
-    {"swordsCaptureMounts", &swordsCaptureMounts},
-    {"magicianExtendedDemotionSqs", &magicianExtendedDemotionSqs},
-    {"powerMagicianExtendedDemotionSqs", &powerMagicianExtendedDemotionSqs},
-    {"siegeExchanges", &siegeExchanges},
-};
 
 // A move time read from a file: seconds in [0, MaxMoveTime]; anything else
 // (not a number, negative, infinite, beyond the range the console accepts)
@@ -86,15 +69,8 @@ std::string writeGameOptions() {
     s += "\n board ";
     s += gameTypeName();
     s += "\n rules:";
-    s += "\n  bondsmenLeaders " + intText(bondsmenLeaders);
-    s += "\n  basePromotions " + intText(basePromotions);
-    s += "\n  capturePromotions " + intText(capturePromotions);
-    s += "\n  exchanges " + intText(exchanges);
-    s += "\n  swordsCaptureMounts " + intText(swordsCaptureMounts);
-    s += "\n  magicianDemotesZarn " + intText(magicianDemotesZarn);
-    s += "\n  magicianExtendedDemotionSqs " + intText(magicianExtendedDemotionSqs);
-    s += "\n  powerMagicianExtendedDemotionSqs " + intText(powerMagicianExtendedDemotionSqs);
-    s += "\n  siegeExchanges " + intText(siegeExchanges);
+    for (const RuleDescriptor& rule : RuleTable)
+        s += "\n  " + std::string(rule.key) + " " + intText(rules.*rule.member);
     s += "\n search:";
     s += "\n  defaultMoveTime " + doubleText(defaultMoveTime);
     s += "\n  blackMoveTime " + doubleText(blackMoveTime);
@@ -137,10 +113,10 @@ void readGameOptions(const std::string& text, bool partial) {
     }
 
     // 2. The rules, without a range test: the rules read odd reach values as 0.
-    for (const RuleKey& rule : RuleKeys) {
-        const std::string v = valueAfterKey(text, rule.key);
+    for (const RuleDescriptor& rule : RuleTable) {
+        const std::string v = valueAfterKey(text, std::string(rule.key));
         if (!v.empty() || !partial)
-            *rule.setting = parseInt(v);
+            rules.*rule.member = parseInt(v);
     }
     if (partial)
         return;

@@ -73,22 +73,27 @@ void ucinewgameCommand(std::istream& words) {
     applyDemotionSquareRules();
 }
 
-bool serveSharedCommand(const std::string& word, std::istream& words, Position& pos) {
-    if (word == "d")
-        displayGame(pos);
-    else if (word == "isready")
-        writeLockedLine("readyok");
-    else if (word == "setoption")
-        setoptionCommand(words);
-    else if (word == "checklegalitymatedraw")
-        checkLegalityCommand(words);
-    else if (word == "convertmovestosan")
-        convertMovesToSanCommand(pos, words, positionStates);
-    else if (word == "boardtypes")
-        boardTypesCommand();
-    else
-        return false;
-    return true;
+std::span<const CommandRow> sharedCommandRows() {
+    constexpr WhileSearching AnyTimeLocked = WhileSearching::ServedLocked;
+    static constexpr CommandRow Rows[] = {
+        {"d", {}, AnyTimeLocked, serve<displayGame>, "d         [display board]\n"},
+        {"isready", {}, AnyTimeLocked,
+         [](CommandCall&) {
+             writeLockedLine("readyok");
+             return true;
+         },
+         {}},
+        {"setoption", {}, AnyTimeLocked, serve<setoptionCommand>, {}},
+        {"checklegalitymatedraw", {}, AnyTimeLocked, serve<checkLegalityCommand>, {}},
+        {"convertmovestosan", {}, AnyTimeLocked,
+         [](CommandCall& call) {
+             convertMovesToSanCommand(call.pos, call.words, positionStates);
+             return true;
+         },
+         {}},
+        {"boardtypes", {}, AnyTimeLocked, serve<boardTypesCommand>, {}},
+    };
+    return Rows;
 }
 
 }  // namespace varlok

@@ -1,15 +1,17 @@
 // What the engine's command loop and the rules service's loop share: the
 // set-up of the loop's position and game record when a loop starts, the
 // reading of one command line, and the commands both programs serve the
-// same way ("ucinewgame" options, "d", "isready", "setoption" and the tool
-// commands). Nothing here needs the evaluation or the search, so the rules
-// service links it without them.
+// same way (the "ucinewgame" options and the rows of sharedCommandRows).
+// Nothing here needs the evaluation or the search, so the rules service
+// links it without them.
 #pragma once
 
 #include <iosfwd>
+#include <span>
 #include <string>
 
 #include "board/position.h"
+#include "interface/command_table.h"
 
 namespace varlok {
 
@@ -39,9 +41,10 @@ void displayGame(Position& pos);
 // left alone), then the magicians' demotion rows follow the rules.
 void ucinewgameCommand(std::istream& words);
 
-// Rows of the command table that both loops serve at any time, also while
-// a search runs: "d", "isready", "setoption", "checklegalitymatedraw",
-// "convertmovestosan" and "boardtypes". True when the word was one of them.
-bool serveSharedCommand(const std::string& word, std::istream& words, Position& pos);
+// The rows both programs serve the same way and at any time, also while a
+// search runs: "d", "isready", "setoption", "checklegalitymatedraw",
+// "convertmovestosan" and "boardtypes". They read the console game, so they
+// hold the console lock.
+[[nodiscard]] std::span<const CommandRow> sharedCommandRows();
 
 }  // namespace varlok

@@ -1,9 +1,7 @@
 #include "rules_service/command_loop.h"
 
-#include <iostream>
-#include <sstream>
-
 #include "board/position.h"
+#include "interface/command_table.h"
 #include "interface/loop_common.h"
 
 namespace varlok {
@@ -20,32 +18,22 @@ OptionHandlers rulesOptionHandlers() {
     return handlers;
 }
 
+namespace {
+
+constexpr CommandRow RulesRows[] = {
+    // Nothing to stop: the rules service never searches.
+    {"quit", {"stop", "ponderhit"}, WhileSearching::Served, [](CommandCall&) { return true; }, {}},
+    {"ucinewgame", {}, WhileSearching::Served, serve<ucinewgameCommand>, {}},
+};
+
+}  // namespace
+
 void rulesCommandLoop(const std::string& commandText) {
     Position pos;
     if (!startLoopPosition(pos))
         return;
-
-    std::string line;
-    std::string word;
-    do {
-        std::cout.flush();
-        line = nextCommandLine(commandText);
-        std::istringstream words(line);
-        word.clear();
-        words >> word;
-
-        if (word == "quit" || word == "stop" || word == "ponderhit") {
-            // Nothing to stop: the rules service never searches.
-        } else if (word == "ucinewgame") {
-            ucinewgameCommand(words);
-        } else if (serveSharedCommand(word, words, pos)) {
-        } else if (word.empty()) {
-            std::cout << "Type ? for help\n";
-        } else {
-            answerUnknownCommand(line);
-        }
-    } while (word != "quit" && commandText.empty());
-    std::cout.flush();
+    static const CommandTable table = joinCommandRows({RulesRows, sharedCommandRows()});
+    runCommandLoop(pos, commandText, table, {});
 }
 
 }  // namespace varlok

@@ -16,6 +16,7 @@
 #include "board/notation.h"
 #include "board/phase.h"
 #include "board/piece.h"
+#include "board/rule_settings.h"
 #include "board/see.h"
 #include "board/siege.h"
 #include "board/values.h"
@@ -51,20 +52,20 @@ MaterialTable& materialTableOf(const Position& pos) {
 
 void refreshMaterialTables() {
     // What a material record is computed from besides the material itself.
-    uint64_t rules = 14695981039346656037ull;
-    const auto mix = [&rules](int64_t v) { rules = (rules ^ uint64_t(v)) * 1099511628211ull; };
-    for (const int32_t setting : {bondsmenLeaders, basePromotions, capturePromotions, exchanges, swordsCaptureMounts,
-                                  magicianDemotesZarn, magicianExtendedDemotionSqs, powerMagicianExtendedDemotionSqs,
-                                  siegeExchanges, gameType, rescueGeneral, rescueZarn})
+    uint64_t signature = 14695981039346656037ull;
+    const auto mix = [&signature](int64_t v) { signature = (signature ^ uint64_t(v)) * 1099511628211ull; };
+    for (const RuleDescriptor& rule : RuleTable)
+        mix(rules.*rule.member);
+    for (const int32_t setting : {gameType, rescueGeneral, rescueZarn})
         mix(setting);
     for (const auto& phaseValues : PieceValue)
         for (const int32_t v : phaseValues)
             mix(v);
 
-    static uint64_t tablesRules = 0;
-    if (rules == tablesRules)
+    static uint64_t tablesSignature = 0;
+    if (signature == tablesSignature)
         return;
-    tablesRules = rules;
+    tablesSignature = signature;
     for (auto& thread : threadPool.threads)
         thread->materialTable().clear();
     ownMaterialTable().clear();
@@ -666,7 +667,7 @@ void extend_line_from_tt(RootLine& rl, Position& pos) {
 
 bool dangerous_quiet_check(Position& pos, Move m, Value futilityBase, Value beta) {
     const Color them = ~pos.sideToMove;
-    if (bondsmenLeaders) {
+    if (rules.bondsmenLeaders) {
         const int bondsmen = pos.Piececount[them][Bondsman];
         const int zarns = pos.Piececount[them][Zarn] + pos.Piececount[them][Zarn_archer]
                           + pos.Piececount[them][Zarn_sword];

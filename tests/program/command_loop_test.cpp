@@ -104,6 +104,7 @@ TEST(CommandLoop, AnswersEachKindOfLine) {
         {"Quit\n", "Unknown command: Quit\n"},
         {"dd  x\n", "Unknown command: dd  x\n"},
         {"q\n", "Unknown command: q\n"},
+        {"perft\n", "Unknown command: perft\n"},  // "perft" needs its depth word
         {"  isready extra words\n", "readyok\n"},
         {"quit\nisready\n", ""},
         {"isready", "readyok\n"},  // a last line without a line end still counts

@@ -31,6 +31,8 @@ TEST(RulesService, StartsSilentAndAnswersTheLinesItServes) {
         {"isready\n", "readyok\n"},
         {"uci\n", "Unknown command: uci\n"},
         {"go depth 1\n", "Unknown command: go depth 1\n"},
+        {"?\n", "Unknown command: ?\n"},
+        {"mt 5\n", "Unknown command: mt 5\n"},
         {"\n", "Type ? for help\n"},
         {"isready\n   \n", "readyok\nType ? for help\n"},
         {"setoption name Hash value 64\nsetoption name Clear Hash\nsetoption name Threads value 3\n", ""},

@@ -231,7 +231,7 @@ TEST_F(Book, BestBookMoveTakesTheHeaviestSeenSoFarWhenTheDrawPassesIt) {
 }
 
 TEST_F(Book, BookMovesBecomeLegalMovesOfThePosition) {
-    capturePromotions = 1;
+    rules.capturePromotions = 1;
     Position pos;
     // The Archer's capture on d2 promotes it.
     ASSERT_TRUE(testing::setUpGame(pos, 0, "wwwwa3/wks1a3/wna5/a3F3/6AA/3WS1NW/3f2KW/3AW1WW w 0 1"));

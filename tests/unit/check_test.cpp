@@ -80,7 +80,7 @@ Bitboard slowAttackers(const Position& pos, Square q, Bitboard blocked) {
 // the soundness of pins and discovery candidates: a piece outside the set
 // never uncovers a line piece's attack on the leader when it leaves.
 TEST_F(CheckTest, AttackersPinsAndCandidatesOnRandomBoards) {
-    bondsmenLeaders = 0;  // every colour royal with its one Zarn
+    rules.bondsmenLeaders = 0;  // every colour royal with its one Zarn
     TestRng rng;
     for (int i = 0; i < 300; ++i) {
         clear(pos);
@@ -166,7 +166,7 @@ TEST_F(CheckTest, AttackersPinsAndCandidatesOnRandomBoards) {
 }
 
 TEST_F(CheckTest, NonRoyalOpponentGetsNoCheckSquares) {
-    bondsmenLeaders = 1;
+    rules.bondsmenLeaders = 1;
     put(WHITE, Zarn, "e1");
     put(BLACK, Bondsman, "e8");
     put(BLACK, Bondsman, "a8");
@@ -185,12 +185,12 @@ TEST_F(CheckTest, SwordAgainstMountLeader) {
     put(BLACK, Zarn, "e5");
     put(WHITE, Sword, "d4");
     pos.sideToMove = BLACK;
-    swordsCaptureMounts = 0;
+    rules.swordsCaptureMounts = 0;
     EXPECT_FALSE(leaderCheckers(pos, BLACK) & bbOf({"d4"}));
     pos.sideToMove = WHITE;
     EXPECT_EQ(CheckContext(pos).checkSquares[Sword], 0u);
 
-    swordsCaptureMounts = 1;
+    rules.swordsCaptureMounts = 1;
     pos.sideToMove = BLACK;
     EXPECT_TRUE(leaderCheckers(pos, BLACK) & bbOf({"d4"}));
     pos.sideToMove = WHITE;

@@ -5,6 +5,7 @@
 
 #include "board/bitboard.h"
 #include "board/display.h"
+#include "board/rule_settings.h"
 #include "interface/console_settings.h"
 #include "interface/options.h"
 #include "interface/settings.h"
@@ -206,9 +207,53 @@ TEST_F(ConsoleSettingsTest, RulesApplyDirectivesInOrder) {
               "# Magician extended demotions squares is: 0 ..[magicianextendeddemotionsqs  0-2]\n"
               "# Power magician extended demotions squares is: 2 ..[powermagicianextendeddemotionsqs  0-2]\n"
               "siege exchanges are: OFF\t..[siegeexchanges/nosiegeexchanges]\n");
-    EXPECT_EQ(exchanges, 0);
-    EXPECT_EQ(capturePromotions, 1);  // the last word wins
-    EXPECT_EQ(magicianExtendedDemotionSqs, 0);
-    EXPECT_EQ(powerMagicianExtendedDemotionSqs, 2);
-    EXPECT_EQ(siegeExchanges, 0);
+    EXPECT_EQ(rules.exchanges, 0);
+    EXPECT_EQ(rules.capturePromotions, 1);  // the last word wins
+    EXPECT_EQ(rules.magicianExtendedDemotionSqs, 0);
+    EXPECT_EQ(rules.powerMagicianExtendedDemotionSqs, 2);
+    EXPECT_EQ(rules.siegeExchanges, 0);
+}
+
+// Each console word of "rules" changes its own setting and no other; the
+// records are written out member by member, so a row of the rule table that
+// names the wrong member is caught.
+TEST_F(ConsoleSettingsTest, EachRuleWordSetsItsOwnSetting) {
+    initBitboards();
+    initKeysAndTables();
+    Position pos;
+    ASSERT_TRUE(varlok::testing::setUpGame(pos, 1, GameTypeTable[1].setups[0].fen));
+
+    constexpr RuleSettings Off{0, 0, 0, 0, 0, 0, 0, 0, 0};
+    constexpr RuleSettings On{1, 1, 1, 1, 1, 1, 1, 1, 1};
+    struct Case {
+        const char* words;
+        RuleSettings from;
+        RuleSettings expected;
+    };
+    const Case cases[] = {
+        {"bondsmenleaders", Off, {1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"nobondsmenleaders", On, {0, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"basepromotions", Off, {0, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"nobasepromotions", On, {1, 0, 1, 1, 1, 1, 1, 1, 1}},
+        {"capturepromotions", Off, {0, 0, 1, 0, 0, 0, 0, 0, 0}},
+        {"nocapturepromotions", On, {1, 1, 0, 1, 1, 1, 1, 1, 1}},
+        {"nopromotions", On, {1, 1, 0, 1, 1, 1, 1, 1, 1}},
+        {"exchanges", Off, {0, 0, 0, 1, 0, 0, 0, 0, 0}},
+        {"noexchanges", On, {1, 1, 1, 0, 1, 1, 1, 1, 1}},
+        {"swordscapturemounts", Off, {0, 0, 0, 0, 1, 0, 0, 0, 0}},
+        {"noswordscapturemounts", On, {1, 1, 1, 1, 0, 1, 1, 1, 1}},
+        {"magiciandemoteszarn", Off, {0, 0, 0, 0, 0, 1, 0, 0, 0}},
+        {"nomagiciandemoteszarn", On, {1, 1, 1, 1, 1, 0, 1, 1, 1}},
+        {"magicianextendeddemotionsqs 2", Off, {0, 0, 0, 0, 0, 0, 2, 0, 0}},
+        {"powermagicianextendeddemotionsqs 2", Off, {0, 0, 0, 0, 0, 0, 0, 2, 0}},
+        {"siegeexchanges", Off, {0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"nosiegeexchanges", On, {1, 1, 1, 1, 1, 1, 1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        rules = c.from;
+        std::istringstream words(c.words);
+        rulesCommand(pos, words);
+        output();
+        EXPECT_TRUE(rules == c.expected) << c.words;
+    }
 }

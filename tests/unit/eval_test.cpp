@@ -115,7 +115,7 @@ TEST_F(EvalTest, TableSpotChecks) {
     EXPECT_EQ(SafeSquareBonus[Magician - 2][35 ^ 56], 35);
     // The Zarn_sword threat row follows swordsCaptureMounts at evalInit.
     EXPECT_EQ(currentThreatTable()[Zarn_sword][Zarn], 0);
-    swordsCaptureMounts = 1;
+    rules.swordsCaptureMounts = 1;
     evalInit(100, 100, 100);
     EXPECT_EQ(currentThreatTable()[Zarn_sword][Zarn], S(41, 100));
     EXPECT_EQ(currentThreatTable()[Warrior][Zarn], S(24, 49));
@@ -209,7 +209,7 @@ TEST_F(EvalTest, LoneLeaderRecognition) {
         {"k7/8/8/8/8/8/8/7K w 0 1", 1, nullptr},
     };
     for (const Case& c : cases) {
-        basePromotions = c.basePromotions;
+        rules.basePromotions = c.basePromotions;
         table = std::make_unique<MaterialTable>();
         set(c.fen);
         EXPECT_EQ(materialProbe(pos, *table).evaluator, c.evaluator) << c.fen << " bp=" << c.basePromotions;
@@ -236,7 +236,7 @@ TEST_F(EvalTest, LoneLeaderValues) {
 
     // Without base promotions the same Archer is driven toward the leader:
     // closeness of h1-a8 (7: 10), corner 100, Archer 4 from a8 (-8).
-    basePromotions = 0;
+    rules.basePromotions = 0;
     table = std::make_unique<MaterialTable>();
     EXPECT_EQ(evaluate(pos, *table), 650 + 10 + 100 - 8);
 }
@@ -308,7 +308,7 @@ TEST_F(EvalTest, PieceTermsByHand) {
     }
 
     // With swordsCaptureMounts the Zarn_archer pays the higher penalty.
-    swordsCaptureMounts = 1;
+    rules.swordsCaptureMounts = 1;
     rulesChanged();
     set("k7/8/w7/3s4/4J3/8/8/6FW w 0 1");
     traceTerms();

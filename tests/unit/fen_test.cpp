@@ -109,10 +109,10 @@ TEST_F(Fen, ValidationFlagsAndLeaderMessages) {
     // Magicians never count; a Sword does not against a Zarn unless the rule lets it.
     EXPECT_TRUE(read(pos, "k7/M7/8/8/8/8/8/K7 w 0 1").ok);
     EXPECT_TRUE(read(pos, "k7/1S6/8/8/8/8/8/K7 w 0 1").ok);
-    swordsCaptureMounts = 1;
+    rules.swordsCaptureMounts = 1;
     r = read(pos, "k7/1S6/8/8/8/8/8/K7 w 0 1");
     EXPECT_EQ(r.out, "BLACK leader capture error\n");
-    swordsCaptureMounts = 0;
+    rules.swordsCaptureMounts = 0;
     // A Zarn_sword leader is no mount: a Sword attacks it.
     EXPECT_FALSE(read(pos, "i7/1S6/8/8/8/8/8/K7 w 0 1").ok);
     // A side with two leaders is not royal and may stand attacked.
@@ -133,7 +133,7 @@ TEST_F(Fen, ValidationFlagsAndLeaderMessages) {
 
     // A leading Bondsman needs the rule.
     ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/8/F7 w 0 1").ok);
-    bondsmenLeaders = 0;
+    rules.bondsmenLeaders = 0;
     EXPECT_FALSE(boardIsValid(pos));
     EXPECT_EQ(lastError, "No white leader on the board");
     EXPECT_EQ(read(pos, "k7/8/8/8/8/8/8/F7 w 0 1").out, "No white zarn on board\n");
@@ -244,7 +244,7 @@ TEST_F(Fen, Checkers) {
     // A Sword next to a Zarn checks only when Swords capture mounts.
     ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/1s6/K7 w 0 1").ok);
     EXPECT_EQ(pos.st->checkers, 0u);
-    swordsCaptureMounts = 1;
+    rules.swordsCaptureMounts = 1;
     ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/1s6/K7 w 0 1").ok);
     EXPECT_EQ(pos.st->checkers, bb("b2"));
     // Magicians never check; a side with two leaders is never in check.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "board/piece.h"
+#include "board/rule_settings.h"
 #include "interface/console_settings.h"
 #include "interface/game_files.h"
 #include "interface/settings.h"
@@ -240,9 +241,9 @@ TEST_F(GameFilesTest, SaveNames) {
 
 TEST_F(GameFilesTest, PartialOptionsChangeOnlyTheKeysGiven) {
     readGameOptions("exchanges 0 ", true);
-    EXPECT_EQ(exchanges, 0);
-    EXPECT_EQ(bondsmenLeaders, 1);
-    EXPECT_EQ(siegeExchanges, 1);
+    EXPECT_EQ(rules.exchanges, 0);
+    EXPECT_EQ(rules.bondsmenLeaders, 1);
+    EXPECT_EQ(rules.siegeExchanges, 1);
     EXPECT_EQ(gameType, 1);
 
     const char* const savedStart = startFen;
@@ -264,10 +265,10 @@ TEST_F(GameFilesTest, AFullBlockSetsEveryAbsentKeyToZero) {
     readGameOptions("gameoptions [ board Magician rules: exchanges 1 search: msgLevel 1 ]", false);
     EXPECT_EQ(output(), "? unknown gameType Magician, using default 1\n");
     EXPECT_EQ(gameType, 1);
-    EXPECT_EQ(exchanges, 1);
-    EXPECT_EQ(bondsmenLeaders, 0);
-    EXPECT_EQ(basePromotions, 0);
-    EXPECT_EQ(siegeExchanges, 0);
+    EXPECT_EQ(rules.exchanges, 1);
+    EXPECT_EQ(rules.bondsmenLeaders, 0);
+    EXPECT_EQ(rules.basePromotions, 0);
+    EXPECT_EQ(rules.siegeExchanges, 0);
     EXPECT_EQ(defaultMoveTime, 0.0);
     EXPECT_EQ(msgLevel, 1);
     EXPECT_EQ(msgMask, 13u);
@@ -277,7 +278,7 @@ TEST_F(GameFilesTest, AFullBlockSetsEveryAbsentKeyToZero) {
                     false);
     EXPECT_EQ(output(), "Message level must be between [0-2]\n");
     EXPECT_EQ(gameType, 0);
-    EXPECT_EQ(magicianExtendedDemotionSqs, 7);  // stored as given; the rules read it as 0
+    EXPECT_EQ(rules.magicianExtendedDemotionSqs, 7);  // stored as given; the rules read it as 0
     EXPECT_EQ(defaultDepth, 4);
     EXPECT_EQ(blackMoveTime, 2.5);
     EXPECT_EQ(computerOnComputer, 1);
@@ -297,19 +298,36 @@ TEST_F(GameFilesTest, MoveTimesAndDepthsFromAFileStayUsable) {
 
 TEST_F(GameFilesTest, WrittenOptionsReadBackTheSame) {
     setGameType(3);
-    exchanges = 0;
-    powerMagicianExtendedDemotionSqs = 2;
+    rules.exchanges = 0;
+    rules.powerMagicianExtendedDemotionSqs = 2;
     defaultMoveTime = 2.5;
     blackMoveTime = 7;
     defaultDepth = 6;
     blackDepth = 3;
     const std::string block = writeGameOptions();
     setGameType(1);
-    exchanges = 1;
-    powerMagicianExtendedDemotionSqs = 0;
+    rules.exchanges = 1;
+    rules.powerMagicianExtendedDemotionSqs = 0;
     resetConsoleSettings();
     readGameOptions(block, false);
     EXPECT_EQ(writeGameOptions(), block);
     EXPECT_EQ(rescueGeneral, 1);
     EXPECT_EQ(output(), "");
+}
+
+// Each game-file key reads into its own setting and is written from it, in
+// the order of the block; the record is written out member by member.
+TEST_F(GameFilesTest, EachRuleKeyReachesItsOwnSetting) {
+    readGameOptions("siegeExchanges 19 powerMagicianExtendedDemotionSqs 18 magicianExtendedDemotionSqs 17 "
+                    "magicianDemotesZarn 16 swordsCaptureMounts 15 exchanges 14 capturePromotions 13 "
+                    "basePromotions 12 bondsmenLeaders 11",
+                    true);
+    EXPECT_TRUE(rules == (RuleSettings{11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    const std::string block = writeGameOptions();
+    EXPECT_NE(block.find(" rules:\n  bondsmenLeaders 11\n  basePromotions 12\n  capturePromotions 13\n"
+                         "  exchanges 14\n  swordsCaptureMounts 15\n  magicianDemotesZarn 16\n"
+                         "  magicianExtendedDemotionSqs 17\n  powerMagicianExtendedDemotionSqs 18\n"
+                         "  siegeExchanges 19\n search:"),
+              std::string::npos)
+        << block;
 }

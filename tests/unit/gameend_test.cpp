@@ -74,7 +74,7 @@ TEST_F(GameEnd, MaterialRules) {
                "TowerBlack { A3 A4 } DropoffSquaresWhite { A1 } DropoffSquaresBlack { H8 }", ""},
     };
     for (const Case& c : cases) {
-        basePromotions = c.basePromotionsRule;
+        rules.basePromotions = c.basePromotionsRule;
         Position pos;
         setUp(pos, c.type, c.fen);
         EXPECT_EQ(gameDraw(pos), c.reason) << c.fen;

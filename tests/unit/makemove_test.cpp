@@ -237,15 +237,15 @@ TEST_F(MakeMove, RandomGamesUnderOtherRules) {
     Coverage seen;
     uint32_t seed = 5;
     for (const Rules& r : variants) {
-        bondsmenLeaders = r.bondsmen;
-        basePromotions = r.base;
-        capturePromotions = r.capture;
-        exchanges = r.exchange;
-        swordsCaptureMounts = r.swordsMounts;
-        magicianDemotesZarn = r.demotesZarn;
-        magicianExtendedDemotionSqs = r.extended;
-        powerMagicianExtendedDemotionSqs = r.powerExtended;
-        siegeExchanges = r.siegeEx;
+        rules.bondsmenLeaders = r.bondsmen;
+        rules.basePromotions = r.base;
+        rules.capturePromotions = r.capture;
+        rules.exchanges = r.exchange;
+        rules.swordsCaptureMounts = r.swordsMounts;
+        rules.magicianDemotesZarn = r.demotesZarn;
+        rules.magicianExtendedDemotionSqs = r.extended;
+        rules.powerMagicianExtendedDemotionSqs = r.powerExtended;
+        rules.siegeExchanges = r.siegeEx;
         for (int type = 0; type < GameTypeCount; ++type) {
             if (type == 4 && !r.bondsmen)
                 continue;  // "rescuezarn" starts led by Bondsmen

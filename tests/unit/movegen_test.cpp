@@ -48,22 +48,22 @@ struct RuleVariant {
 
 const RuleVariant Variants[] = {
     {"defaults", [] {}},
-    {"capturePromotions", [] { capturePromotions = 1; }},
+    {"capturePromotions", [] { rules.capturePromotions = 1; }},
     {"swordsCaptureMounts", [] {
-         swordsCaptureMounts = 1;
-         capturePromotions = 1;
+         rules.swordsCaptureMounts = 1;
+         rules.capturePromotions = 1;
      }},
-    {"noBondsmenLeaders", [] { bondsmenLeaders = 0; }},
+    {"noBondsmenLeaders", [] { rules.bondsmenLeaders = 0; }},
     {"noExchanges", [] {
-         exchanges = 0;
-         siegeExchanges = 0;
+         rules.exchanges = 0;
+         rules.siegeExchanges = 0;
      }},
-    {"noZarnDemotion", [] { magicianDemotesZarn = 0; }},
+    {"noZarnDemotion", [] { rules.magicianDemotesZarn = 0; }},
     {"extendedReach", [] {
-         magicianExtendedDemotionSqs = 2;
-         powerMagicianExtendedDemotionSqs = 1;
+         rules.magicianExtendedDemotionSqs = 2;
+         rules.powerMagicianExtendedDemotionSqs = 1;
      }},
-    {"noBasePromotions", [] { basePromotions = 0; }},
+    {"noBasePromotions", [] { rules.basePromotions = 0; }},
 };
 
 class RandomGameTest : public ::testing::TestWithParam<std::tuple<int, int>> {
@@ -266,11 +266,11 @@ TEST_F(MovegenCase, SwordTakesMountsOnlyUnderTheRule) {
     EXPECT_TRUE(between(nonEvasions(), "d4", "c5").empty());
     EXPECT_EQ(between(captures(), "d4", "e3"), std::vector<Move>{moveWord(sq("d4"), sq("e3"))});
 
-    swordsCaptureMounts = 1;
+    rules.swordsCaptureMounts = 1;
     setUp(1, SwordAmongMounts);
     EXPECT_EQ(between(captures(), "d4", "e5"), std::vector<Move>{moveWord(sq("d4"), sq("e5"))});
 
-    capturePromotions = 1;
+    rules.capturePromotions = 1;
     setUp(1, SwordAmongMounts);
     EXPECT_EQ(between(captures(), "d4", "e5"), std::vector<Move>{moveWord(sq("d4"), sq("e5"), 0, PROMOTION)});
     EXPECT_EQ(between(captures(), "d4", "e3"), std::vector<Move>{moveWord(sq("d4"), sq("e3"), 0, PROMOTION)});
@@ -433,8 +433,8 @@ TEST(MoveListCapacityBound, HoldsEveryMoveOfAnyPosition) {
     int worst = 0;
     for (int reach = 0; reach <= 2; ++reach)
         for (int powerReach = 0; powerReach <= 2; ++powerReach) {
-            magicianExtendedDemotionSqs = reach;
-            powerMagicianExtendedDemotionSqs = powerReach;
+            rules.magicianExtendedDemotionSqs = reach;
+            rules.powerMagicianExtendedDemotionSqs = powerReach;
             applyDemotionSquareRules();
             int pairs = 0;
             for (Square a = 0; a < SquareNb; ++a)

@@ -148,7 +148,7 @@ TEST_F(MoveWords, Promotions) {
     EXPECT_FALSE(isBasePromotion(BLACK, Sword, sq("a7"), false));
     EXPECT_FALSE(isBasePromotion(WHITE, Magician, sq("a7"), true));
 
-    capturePromotions = 1;
+    rules.capturePromotions = 1;
     EXPECT_TRUE(isPromotion(pos, sq("c6"), sq("d5")));
     EXPECT_EQ(promotype(W(Sword), sq("d5"), B(Archer)), Archer);
     EXPECT_EQ(promotype(W(Assassin), sq("d5"), B(Zarn)), Warrior);
@@ -158,7 +158,7 @@ TEST_F(MoveWords, Promotions) {
     EXPECT_EQ(promotype(W(Archer), sq("d5"), B(Sword)), Warrior);
     EXPECT_EQ(promotype(W(Warrior), sq("d5"), B(Sword)), NoPieceType);
 
-    basePromotions = 0;
+    rules.basePromotions = 0;
     EXPECT_FALSE(isPromotion(pos, sq("b6"), sq("a7")));
     EXPECT_EQ(promotype(W(Sword), sq("b7"), B(Archer)), Archer);
 
@@ -185,7 +185,7 @@ TEST_F(MoveWords, DemotionsFollowTheZarnRule) {
     for (const char* t : {"e5", "c5", "e4", "d5", "d3"})
         EXPECT_FALSE(isDemotion(pos, sq("d4"), sq(t))) << t;
     EXPECT_FALSE(isDemotion(pos, sq("f4"), sq("e5")));  // no magician
-    magicianDemotesZarn = 0;
+    rules.magicianDemotesZarn = 0;
     EXPECT_FALSE(isDemotion(pos, sq("d4"), sq("d6")));
     EXPECT_TRUE(isDemotion(pos, sq("d4"), sq("c4")));
 
@@ -241,10 +241,10 @@ TEST_F(MoveWords, Exchanges) {
     EXPECT_FALSE(isExchange(pos, sq("e4"), sq("e5")));  // enemy
     EXPECT_TRUE(isExchange(pos, sq("e3"), sq("f3")));
     EXPECT_FALSE(isExchange(pos, sq("f3"), sq("e3")));  // an Archer starts none
-    bondsmenLeaders = 0;
+    rules.bondsmenLeaders = 0;
     EXPECT_FALSE(isExchange(pos, sq("e4"), sq("h3")));
     EXPECT_TRUE(isExchange(pos, sq("e4"), sq("d4")));
-    exchanges = 0;
+    rules.exchanges = 0;
     EXPECT_FALSE(isExchange(pos, sq("e4"), sq("f4")));
     EXPECT_FALSE(isExchange(pos, sq("e3"), sq("f3")));
 

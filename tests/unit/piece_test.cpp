@@ -62,7 +62,7 @@ TEST(Leader, RoyaltyAndLeaderSquareFollowTheRule) {
         {0, {{W(Bondsman), "c3"}, {W(Zarn), "f6"}}, sq("f6"), true, Zarn},
     };
     for (const Case& c : cases) {
-        bondsmenLeaders = c.bondsmen;
+        rules.bondsmenLeaders = c.bondsmen;
         Position pos = makePosition(c.pieces);
         SCOPED_TRACE(::testing::Message() << "leader " << c.leader);
         EXPECT_EQ(leaderSquare(pos, WHITE), c.leader);
@@ -77,7 +77,7 @@ TEST(Leader, RoyaltyAndLeaderSquareFollowTheRule) {
 
 TEST(Leader, ZarnTypeWithoutLeaderReportsAndAnswersZarn) {
     testing::RuleSettingsGuard guard;
-    bondsmenLeaders = 0;
+    rules.bondsmenLeaders = 0;
     Position pos = makePosition({{W(Bondsman), "c3"}});
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(zarnType(pos, WHITE), Zarn);
@@ -93,7 +93,7 @@ TEST(Leader, PiecesOfTypes) {
 TEST(Rules, SwordCaptureOfMounts) {
     testing::RuleSettingsGuard guard;
     for (int32_t rule : {0, 1}) {
-        swordsCaptureMounts = rule;
+        rules.swordsCaptureMounts = rule;
         for (PieceType pt : {Zarn_archer, Zarn_sword, Archer, Sword, Magician2})
             EXPECT_TRUE(swordCanCapture(pt));
         for (PieceType pt : {Warrior, Bondsman, Zarn})
@@ -102,15 +102,15 @@ TEST(Rules, SwordCaptureOfMounts) {
 }
 
 TEST(Rules, Defaults) {
-    EXPECT_EQ(bondsmenLeaders, 1);
-    EXPECT_EQ(basePromotions, 1);
-    EXPECT_EQ(capturePromotions, 0);
-    EXPECT_EQ(exchanges, 1);
-    EXPECT_EQ(swordsCaptureMounts, 0);
-    EXPECT_EQ(magicianDemotesZarn, 1);
-    EXPECT_EQ(magicianExtendedDemotionSqs, 0);
-    EXPECT_EQ(powerMagicianExtendedDemotionSqs, 0);
-    EXPECT_EQ(siegeExchanges, 1);
+    EXPECT_EQ(rules.bondsmenLeaders, 1);
+    EXPECT_EQ(rules.basePromotions, 1);
+    EXPECT_EQ(rules.capturePromotions, 0);
+    EXPECT_EQ(rules.exchanges, 1);
+    EXPECT_EQ(rules.swordsCaptureMounts, 0);
+    EXPECT_EQ(rules.magicianDemotesZarn, 1);
+    EXPECT_EQ(rules.magicianExtendedDemotionSqs, 0);
+    EXPECT_EQ(rules.powerMagicianExtendedDemotionSqs, 0);
+    EXPECT_EQ(rules.siegeExchanges, 1);
     EXPECT_EQ(gameType, 1);
     EXPECT_STREQ(startFen, "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1");
 }
@@ -139,10 +139,10 @@ TEST(Rules, PromotionTables) {
     EXPECT_EQ(BasePromotionType[Warrior], 0);
 
     testing::RuleSettingsGuard guard;
-    magicianDemotesZarn = 0;
+    rules.magicianDemotesZarn = 0;
     initLeaderDemotionCaptureType();
     EXPECT_EQ(leaderDemotionCaptureType, Zarn);
-    magicianDemotesZarn = 1;
+    rules.magicianDemotesZarn = 1;
     initLeaderDemotionCaptureType();
     EXPECT_EQ(leaderDemotionCaptureType, Zarn_sword);
 }

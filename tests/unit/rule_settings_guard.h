@@ -3,28 +3,17 @@
 // without leaking them into the next test.
 #pragma once
 
-#include <cstdint>
-
 #include "board/piece.h"
+#include "board/rule_settings.h"
 
 namespace varlok::testing {
 
 class RuleSettingsGuard {
 public:
-    RuleSettingsGuard()
-        : saved_{bondsmenLeaders,      basePromotions,      capturePromotions,
-                 exchanges,            swordsCaptureMounts, magicianDemotesZarn,
-                 magicianExtendedDemotionSqs, powerMagicianExtendedDemotionSqs, siegeExchanges},
-          gameType_(gameType),
-          startFen_(startFen) {}
+    RuleSettingsGuard() : saved_(rules), gameType_(gameType), startFen_(startFen) {}
 
     ~RuleSettingsGuard() {
-        int32_t* settings[9] = {&bondsmenLeaders,      &basePromotions,      &capturePromotions,
-                                &exchanges,            &swordsCaptureMounts, &magicianDemotesZarn,
-                                &magicianExtendedDemotionSqs, &powerMagicianExtendedDemotionSqs,
-                                &siegeExchanges};
-        for (int i = 0; i < 9; ++i)
-            *settings[i] = saved_[i];
+        rules = saved_;
         setGameType(gameType_);
         startFen = startFen_;
     }
@@ -33,7 +22,7 @@ public:
     RuleSettingsGuard& operator=(const RuleSettingsGuard&) = delete;
 
 private:
-    int32_t saved_[9];
+    RuleSettings saved_;
     int32_t gameType_;
     const char* startFen_;
 };

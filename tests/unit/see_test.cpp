@@ -75,7 +75,7 @@ TEST_F(See, SwordsAgainstMounts) {
     setUp(pos, 1, "k7/8/3s4/4a3/4K3/8/8/8 w 0 1");
     EXPECT_EQ(seeOf(pos, "e4", "e5"), V(Archer));
     // With the rule on it does, and the Zarn would be lost.
-    swordsCaptureMounts = 1;
+    rules.swordsCaptureMounts = 1;
     setUp(pos, 1, "k7/8/3s4/4a3/4K3/8/8/8 w 0 1");
     EXPECT_LT(seeOf(pos, "e4", "e5"), 0);
 }

@@ -85,14 +85,14 @@ TEST_F(SiegeTest, CarrierTerms) {
         startGame(3);
         put(WHITE, Zarn, "h1");
         put(BLACK, Zarn, "a8");
-        siegeExchanges = c.siegeExchangesRule;
+        rules.siegeExchanges = c.siegeExchangesRule;
         carry(c.c, c.t, c.square);
         EXPECT_EQ(computeSiegeScore(pos), both(c.want)) << c.what;
     }
 }
 
 TEST_F(SiegeTest, ImminentWinOfALeaderNeedsASafeSquare) {
-    bondsmenLeaders = 0;
+    rules.bondsmenLeaders = 0;
     startGame(3);
     put(BLACK, Zarn, "h8");
     carry(WHITE, Zarn_sword, "b3");  // the White leader carries; a4 is a diagonal step
@@ -186,11 +186,11 @@ TEST_F(SiegeTest, LeaderMissing) {
     startGame(1);
     put(WHITE, Zarn_sword, "a1");
     put(BLACK, Bondsman, "h8");
-    bondsmenLeaders = 1;
+    rules.bondsmenLeaders = 1;
     EXPECT_FALSE(leaderMissing(pos));
-    bondsmenLeaders = 0;
+    rules.bondsmenLeaders = 0;
     EXPECT_TRUE(leaderMissing(pos));
-    bondsmenLeaders = 1;
+    rules.bondsmenLeaders = 1;
     removePiece(pos, sq("a1"));
     EXPECT_TRUE(leaderMissing(pos));
 }

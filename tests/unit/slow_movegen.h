@@ -63,7 +63,7 @@ inline bool slowMagicianReach(PieceType t, Square s, Square k) {
     const int d = adf > adr ? adf : adr;
     if (t == Magician1)
         return adf + adr == 1;
-    const int setting = t == Magician ? magicianExtendedDemotionSqs : powerMagicianExtendedDemotionSqs;
+    const int setting = t == Magician ? rules.magicianExtendedDemotionSqs : rules.powerMagicianExtendedDemotionSqs;
     const int far = 2 + (setting == 1 || setting == 2 ? setting : 0);
     if (adf == 0 || adr == 0)
         return d >= 1 && d <= far;
@@ -134,7 +134,7 @@ inline bool slowSquareAttacked(const Position& pos, Color c, Square k) {
         const PieceType t = typeOf(pc);
         if (isMagicianType(t))
             continue;
-        if ((t == Sword || t == Zarn_sword) && mountLeader && !swordsCaptureMounts)
+        if ((t == Sword || t == Zarn_sword) && mountLeader && !rules.swordsCaptureMounts)
             continue;
         if (slowReaches(t, s, k, blocked))
             return true;
@@ -157,19 +157,19 @@ inline bool slowInCheck(const Position& pos) {
 inline bool slowDemotable(PieceType t) {
     if (t == Sword || t == Magician1 || t == Zarn_sword)
         return false;
-    return magicianDemotesZarn || (t != Zarn && t != Zarn_archer);
+    return rules.magicianDemotesZarn || (t != Zarn && t != Zarn_archer);
 }
 
 // Capture promotions: the mover's type becomes another when it takes the victim.
 inline bool slowCapturePromotes(PieceType mover, PieceType victim) {
-    if (!capturePromotions)
+    if (!rules.capturePromotions)
         return false;
     const bool swordLike = mover == Sword || mover == Zarn_sword;
     if (swordLike && victim == Archer)
         return true;
     if ((mover == Archer || mover == Assassin || mover == Zarn_archer) && isMountType(victim))
         return true;
-    return swordsCaptureMounts && swordLike && isMountType(victim);
+    return rules.swordsCaptureMounts && swordLike && isMountType(victim);
 }
 
 // The pseudo-legal candidates by the rules (before the leader-safety test).
@@ -181,7 +181,7 @@ inline std::vector<Move> slowCandidates(const Position& pos) {
     const Square leader = leaderSquare(pos, us);
     const bool royal = isSingleLeader(pos, us);
     const bool inCheck = slowInCheck(pos);
-    const Bitboard baseSquares = basePromotions ? BasePromotionSquares[us] : 0;
+    const Bitboard baseSquares = rules.basePromotions ? BasePromotionSquares[us] : 0;
     const bool rescue = rescueGeneral || rescueZarn;
 
     const auto own = [&](Square k) { return pos.boardPieces[k] != NoPiece && colorOf(pos.boardPieces[k]) == us; };
@@ -218,7 +218,7 @@ inline std::vector<Move> slowCandidates(const Position& pos) {
                 if (!slowReaches(t, s, k, blocked) || own(k))
                     continue;
                 const PieceType victim = typeOf(pos.boardPieces[k]);
-                if ((t == Sword || t == Zarn_sword) && enemy(k) && isMountType(victim) && !swordsCaptureMounts)
+                if ((t == Sword || t == Zarn_sword) && enemy(k) && isMountType(victim) && !rules.swordsCaptureMounts)
                     continue;
                 if (tower(k) && royalLeader)
                     continue;
@@ -234,16 +234,16 @@ inline std::vector<Move> slowCandidates(const Position& pos) {
             continue;
         // Exchanges with an own neighbour.
         for (Square k = 0; k < 64; ++k) {
-            if (!neighbours(s, k) || !own(k) || !exchanges || tower(k))
+            if (!neighbours(s, k) || !own(k) || !rules.exchanges || tower(k))
                 continue;
             const PieceType partner = typeOf(pos.boardPieces[k]);
             bool ok = false;
             if (t == Magician) {
                 const int bondsmen = pos.Piececount[us][Bondsman];
-                const bool ledByBondsman = bondsmen == 1 && zarnFormCount(pos, us) == 0 && bondsmenLeaders;
+                const bool ledByBondsman = bondsmen == 1 && zarnFormCount(pos, us) == 0 && rules.bondsmenLeaders;
                 if (ledByBondsman)
                     ok = partner == Warrior;
-                else if (bondsmen > 0 && bondsmenLeaders)
+                else if (bondsmen > 0 && rules.bondsmenLeaders)
                     ok = isMountType(partner);
                 else
                     ok = partner == Warrior || partner == Bondsman;
@@ -255,7 +255,7 @@ inline std::vector<Move> slowCandidates(const Position& pos) {
                 moves.push_back(makeExchange(pos, s, k));
         }
         // Siege exchanges: the carrier hands the captive to an own neighbour.
-        if (!rescue || !siegeExchanges)
+        if (!rescue || !rules.siegeExchanges)
             continue;
         bool handsOver = false;
         if (rescueGeneral)

@@ -71,8 +71,8 @@ TEST_F(Values, DefaultRules) {
 }
 
 TEST_F(Values, MountRulesAndLeaderRules) {
-    swordsCaptureMounts = 1;
-    bondsmenLeaders = 0;
+    rules.swordsCaptureMounts = 1;
+    rules.bondsmenLeaders = 0;
     Position pos;
     clear(pos);
     setRuleValues(pos);
@@ -101,8 +101,8 @@ TEST_F(Values, MagicianReachSelectsRowAndValue) {
         {7, -1, RowMagicianReach0, RowMagicianReach0, {1025, 575}, {1450, 1150}},  // other values act as 0
     };
     for (const Case& c : cases) {
-        magicianExtendedDemotionSqs = c.magician;
-        powerMagicianExtendedDemotionSqs = c.power;
+        rules.magicianExtendedDemotionSqs = c.magician;
+        rules.powerMagicianExtendedDemotionSqs = c.power;
         Position pos;
         clear(pos);
         setRuleValues(pos);
@@ -121,7 +121,7 @@ TEST_F(Values, ApplyDemotionSquareRulesAloneChangesRowsNotValues) {
     Position pos;
     clear(pos);
     setRuleValues(pos);
-    magicianExtendedDemotionSqs = 2;
+    rules.magicianExtendedDemotionSqs = 2;
     applyDemotionSquareRules();
     EXPECT_EQ(StepTargets[Magician][sq("d4")], StepTargets[RowMagicianReach2][sq("d4")]);
     expectValue(Magician, 1025, 575);
@@ -145,7 +145,7 @@ TEST_F(Values, IntactTowersRaiseMagiciansInRescueGeneral) {
     expectValue(Magician2, 1450, 1150);
 
     // A wider reach is not raised by intact towers.
-    magicianExtendedDemotionSqs = 1;
+    rules.magicianExtendedDemotionSqs = 1;
     initSieges(pos, true);
     setRuleValues(pos);
     expectValue(Magician, 1425, 975);

@@ -1,0 +1,7 @@
+#include "board/rule_settings.h"
+
+namespace varlok {
+
+RuleSettings rules;
+
+}  // namespace varlok
