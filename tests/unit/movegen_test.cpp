@@ -429,7 +429,6 @@ TEST_F(MovegenCase, CrowdedPositionKeepsEveryMove) {
 // captive (a leader may both exchange with and hand over to a neighbour).
 TEST(MoveListCapacityBound, HoldsEveryMoveOfAnyPosition) {
     testing::RuleSettingsGuard guard;
-    initBitboards();
     int worst = 0;
     for (int reach = 0; reach <= 2; ++reach)
         for (int powerReach = 0; powerReach <= 2; ++powerReach) {
