@@ -14,7 +14,6 @@ using namespace testref;
 
 class AttacksTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { initTablesOnce(); }
     void SetUp() override {
         savedGameType = gameType;
         clear(pos);

@@ -17,7 +17,6 @@ using namespace testref;
 
 class BitboardTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { initTablesOnce(); }
 };
 
 Bitboard slowRay(Square s, int df, int dr, Bitboard occ) {

@@ -18,13 +18,14 @@
 #include "interface/options.h"
 #include "rule_settings_guard.h"
 #include "search/book.h"
+#include "squares.h"
 
 namespace varlok {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 
 // Books are written by the tests themselves, record by record, big-endian.
 void appendRecord(std::string& bytes, Key key, uint16_t move, uint16_t weight, uint32_t learn = 0) {
@@ -62,11 +63,6 @@ std::vector<BookRecord> fillerRecords(int count, Key avoid) {
 
 class Book : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initBitboards();
-        initKeysAndTables();
-    }
-
     void SetUp() override {
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
         dir = fs::temp_directory_path() /

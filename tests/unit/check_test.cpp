@@ -14,7 +14,6 @@ using namespace testref;
 
 class CheckTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { initTablesOnce(); }
     void SetUp() override {
         guard = std::make_unique<testing::RuleSettingsGuard>();
         setGameType(1);

@@ -30,10 +30,6 @@ void recordSelection(Color side) {
 
 class ConsoleGameTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initBitboards();
-        initKeysAndTables();
-    }
     void SetUp() override {
         guard_ = std::make_unique<testing::RuleSettingsGuard>();
         savedRecord_ = gameRecord;

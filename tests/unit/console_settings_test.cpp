@@ -181,8 +181,6 @@ TEST_F(ConsoleSettingsTest, GameListsTheSettingsThatAreSet) {
 }
 
 TEST_F(ConsoleSettingsTest, RulesApplyDirectivesInOrder) {
-    initBitboards();
-    initKeysAndTables();
     Position pos;
     ASSERT_TRUE(varlok::testing::setUpGame(pos, 1, GameTypeTable[1].setups[0].fen));
 

@@ -32,7 +32,6 @@ private:
 
 class DisplayTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { initTablesOnce(); }
     void SetUp() override {
         guard = std::make_unique<testing::RuleSettingsGuard>();
         savedMask = msgMask;
@@ -224,7 +223,6 @@ TEST_F(DisplayMovesTest, MoveStackDump) {
 }
 
 TEST_F(DisplayMovesTest, LegalMovesLine) {
-    initKeysAndTables();
     initBasePromotableTypes();
     initLeaderDemotionCaptureType();
     ASSERT_TRUE(setFen(pos, "7k/8/8/8/8/2w5/2M5/K7 w 0 1", nullptr));

@@ -28,11 +28,6 @@ constexpr Score S(int mg, int eg) { return makeScore(mg, eg); }
 
 class EvalTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initBitboards();
-        initKeysAndTables();
-    }
-
     void SetUp() override {
         guard = std::make_unique<testing::RuleSettingsGuard>();
         useGameType(1);

@@ -10,11 +10,12 @@
 #include "board/position.h"
 #include "board/values.h"
 #include "rule_settings_guard.h"
+#include "squares.h"
 
 namespace varlok {
 namespace {
 
-constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 constexpr Bitboard bb(const char* name) { return Bitboard(1) << sq(name); }
 constexpr Piece W(PieceType pt) { return makePiece(WHITE, pt); }
 constexpr Piece B(PieceType pt) { return makePiece(BLACK, pt); }
@@ -32,10 +33,6 @@ ReadResult read(Position& pos, const std::string& text) {
 
 class Fen : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initBitboards();
-        initKeysAndTables();
-    }
     void SetUp() override {
         Position pos;
         clear(pos);

@@ -19,11 +19,12 @@
 #include "board/values.h"
 #include "game_setup.h"
 #include "rule_settings_guard.h"
+#include "squares.h"
 
 namespace varlok {
 namespace {
 
-constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 constexpr Bitboard bb(const char* name) { return Bitboard(1) << sq(name); }
 
 // The position with the bytes that carry no meaning or may change cleared:
@@ -64,10 +65,6 @@ struct Coverage {
 
 class MakeMove : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initBitboards();
-        initKeysAndTables();
-    }
     void TearDown() override { guard.reset(); }
 
     // Sets a game type with its start position and the rule-dependent tables.

@@ -41,12 +41,7 @@ public:
 
 class MoveChoiceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initBitboards();
-        initKeysAndTables();
-        init_search_tables();
-        evalInit(100, 100, 100);
-    }
+    static void SetUpTestSuite() { evalInit(100, 100, 100); }
 
     void SetUp() override {
         guard = std::make_unique<testing::RuleSettingsGuard>();

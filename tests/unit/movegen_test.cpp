@@ -29,6 +29,16 @@ std::vector<Move> wordsOf(const ScoredMove* begin, const ScoredMove* end) {
     return moves;
 }
 
+// One of the generators over a whole list: generateCaptures, generateQuiets,
+// generateNonEvasions, generateEvasions, generateQuietChecks, generateLegal.
+using Generator = ScoredMove* (*)(const Position&, ScoredMove*);
+
+// The words a generator gives for the position, in generation order.
+std::vector<Move> movesOf(Generator generate, const Position& pos) {
+    ScoredMove list[MoveListCapacity];
+    return wordsOf(list, generate(pos, list));
+}
+
 std::vector<Move> sorted(std::vector<Move> v) {
     std::sort(v.begin(), v.end());
     return v;
@@ -84,8 +94,7 @@ Move promotionTwin(Move m) { return m | (Move(PROMOTION) << 14); }
 // Checks one position; returns false (with a message) at the first fault.
 ::testing::AssertionResult checkNode(Position& pos, bool sweepWords) {
     const std::string where = "\n at " + toFen(pos);
-    ScoredMove legalList[MoveListCapacity];
-    const std::vector<Move> legal = sorted(wordsOf(legalList, generateLegal(pos, legalList)));
+    const std::vector<Move> legal = sorted(movesOf(generateLegal, pos));
     const std::vector<Move> reference = slowLegalMoves(pos);
     if (legal != reference)
         return ::testing::AssertionFailure() << "legal moves differ" << where << "\n engine: " << moveListText(legal)
@@ -101,20 +110,19 @@ Move promotionTwin(Move m) { return m | (Move(PROMOTION) << 14); }
     const bool inCheck = pos.st->checkers != 0;
     if (inCheck != slowInCheck(pos))
         return ::testing::AssertionFailure() << "checkers disagree with the reference" << where;
-    ScoredMove list[MoveListCapacity];
     std::vector<Move> pseudo;
     if (inCheck)
-        pseudo = wordsOf(list, generateEvasions(pos, list));
+        pseudo = movesOf(generateEvasions, pos);
     else {
-        pseudo = wordsOf(list, generateNonEvasions(pos, list));
-        std::vector<Move> split = wordsOf(list, generateCaptures(pos, list));
-        const std::vector<Move> quiets = wordsOf(list, generateQuiets(pos, list));
+        pseudo = movesOf(generateNonEvasions, pos);
+        std::vector<Move> split = movesOf(generateCaptures, pos);
+        const std::vector<Move> quiets = movesOf(generateQuiets, pos);
         split.insert(split.end(), quiets.begin(), quiets.end());
         if (sorted(split) != sorted(pseudo))
             return ::testing::AssertionFailure() << "captures + quiets differ from the non-evasions" << where
                                                  << "\n split: " << moveListText(sorted(split))
                                                  << "\n non-evasions: " << moveListText(sorted(pseudo));
-        const std::vector<Move> checks = wordsOf(list, generateQuietChecks(pos, list));
+        const std::vector<Move> checks = movesOf(generateQuietChecks, pos);
         // Quiet checks are plain steps: onto a base square they come without
         // the promotion the non-evasions give the same step.
         const auto generated = [&](Move m) { return std::find(pseudo.begin(), pseudo.end(), m) != pseudo.end(); };
@@ -215,26 +223,7 @@ protected:
 
     void setUp(int type, const std::string& text) { ASSERT_TRUE(setUpGame(pos, type, text)) << text; }
 
-    std::vector<Move> captures() {
-        ScoredMove list[MoveListCapacity];
-        return wordsOf(list, generateCaptures(pos, list));
-    }
-    std::vector<Move> quiets() {
-        ScoredMove list[MoveListCapacity];
-        return wordsOf(list, generateQuiets(pos, list));
-    }
-    std::vector<Move> nonEvasions() {
-        ScoredMove list[MoveListCapacity];
-        return wordsOf(list, generateNonEvasions(pos, list));
-    }
-    std::vector<Move> evasions() {
-        ScoredMove list[MoveListCapacity];
-        return wordsOf(list, generateEvasions(pos, list));
-    }
-    std::vector<Move> legal() {
-        ScoredMove list[MoveListCapacity];
-        return wordsOf(list, generateLegal(pos, list));
-    }
+    std::vector<Move> moves(Generator generate) const { return movesOf(generate, pos); }
     // The words of a list that go from one square to another.
     static std::vector<Move> between(const std::vector<Move>& moves, const char* from, const char* to) {
         std::vector<Move> found;
@@ -262,19 +251,21 @@ constexpr const char* SwordAmongMounts = "7k/8/8/2f1w3/3S4/4a3/8/7K w 0 1";
 
 TEST_F(MovegenCase, SwordTakesMountsOnlyUnderTheRule) {
     setUp(1, SwordAmongMounts);
-    EXPECT_TRUE(between(nonEvasions(), "d4", "e5").empty());
-    EXPECT_TRUE(between(nonEvasions(), "d4", "c5").empty());
-    EXPECT_EQ(between(captures(), "d4", "e3"), std::vector<Move>{moveWord(sq("d4"), sq("e3"))});
+    EXPECT_TRUE(between(moves(generateNonEvasions), "d4", "e5").empty());
+    EXPECT_TRUE(between(moves(generateNonEvasions), "d4", "c5").empty());
+    EXPECT_EQ(between(moves(generateCaptures), "d4", "e3"), std::vector<Move>{moveWord(sq("d4"), sq("e3"))});
 
     rules.swordsCaptureMounts = 1;
     setUp(1, SwordAmongMounts);
-    EXPECT_EQ(between(captures(), "d4", "e5"), std::vector<Move>{moveWord(sq("d4"), sq("e5"))});
+    EXPECT_EQ(between(moves(generateCaptures), "d4", "e5"), std::vector<Move>{moveWord(sq("d4"), sq("e5"))});
 
     rules.capturePromotions = 1;
     setUp(1, SwordAmongMounts);
-    EXPECT_EQ(between(captures(), "d4", "e5"), std::vector<Move>{moveWord(sq("d4"), sq("e5"), 0, PROMOTION)});
-    EXPECT_EQ(between(captures(), "d4", "e3"), std::vector<Move>{moveWord(sq("d4"), sq("e3"), 0, PROMOTION)});
-    EXPECT_TRUE(between(quiets(), "d4", "e5").empty());
+    EXPECT_EQ(between(moves(generateCaptures), "d4", "e5"),
+              std::vector<Move>{moveWord(sq("d4"), sq("e5"), 0, PROMOTION)});
+    EXPECT_EQ(between(moves(generateCaptures), "d4", "e3"),
+              std::vector<Move>{moveWord(sq("d4"), sq("e3"), 0, PROMOTION)});
+    EXPECT_TRUE(between(moves(generateQuiets), "d4", "e5").empty());
 }
 
 // A Sword stepping onto an empty base square promotes: once, as a capture-list
@@ -282,24 +273,25 @@ TEST_F(MovegenCase, SwordTakesMountsOnlyUnderTheRule) {
 TEST_F(MovegenCase, BaseSquareSteps) {
     setUp(1, "7k/8/2S5/8/8/8/8/K7 w 0 1");
     const Move promotion = moveWord(sq("c6"), sq("b7"), 0, PROMOTION);
-    EXPECT_EQ(between(nonEvasions(), "c6", "b7"), std::vector<Move>{promotion});
-    EXPECT_EQ(between(captures(), "c6", "b7"), std::vector<Move>{promotion});
-    EXPECT_TRUE(between(quiets(), "c6", "b7").empty());
+    EXPECT_EQ(between(moves(generateNonEvasions), "c6", "b7"), std::vector<Move>{promotion});
+    EXPECT_EQ(between(moves(generateCaptures), "c6", "b7"), std::vector<Move>{promotion});
+    EXPECT_TRUE(between(moves(generateQuiets), "c6", "b7").empty());
 
     setUp(1, "7k/8/1M6/8/8/8/8/K7 w 0 1");
-    EXPECT_EQ(between(nonEvasions(), "b6", "b7"),
+    EXPECT_EQ(between(moves(generateNonEvasions), "b6", "b7"),
               (std::vector<Move>{moveWord(sq("b6"), sq("b7"), 0, PROMOTION), moveWord(sq("b6"), sq("b7"))}));
-    EXPECT_EQ(between(captures(), "b6", "b7"), std::vector<Move>{moveWord(sq("b6"), sq("b7"), 0, PROMOTION)});
-    EXPECT_EQ(between(quiets(), "b6", "b7"), std::vector<Move>{moveWord(sq("b6"), sq("b7"))});
+    EXPECT_EQ(between(moves(generateCaptures), "b6", "b7"),
+              std::vector<Move>{moveWord(sq("b6"), sq("b7"), 0, PROMOTION)});
+    EXPECT_EQ(between(moves(generateQuiets), "b6", "b7"), std::vector<Move>{moveWord(sq("b6"), sq("b7"))});
 }
 
 // "rescuegeneral": a Magician breaches a tower in its reach (a quiet move)
 // and never steps onto it; a Sword may walk in.
 TEST_F(MovegenCase, TowersInRescueGeneral) {
     setUp(3, "7k/8/8/8/2M5/3S4/8/K7 w 0 1");
-    EXPECT_EQ(between(quiets(), "c4", "d4"), std::vector<Move>{moveWord(sq("c4"), sq("d4"), 0, DEMOTION)});
-    EXPECT_TRUE(between(captures(), "c4", "d4").empty());
-    EXPECT_EQ(between(quiets(), "d3", "e4"), std::vector<Move>{moveWord(sq("d3"), sq("e4"))});
+    EXPECT_EQ(between(moves(generateQuiets), "c4", "d4"), std::vector<Move>{moveWord(sq("c4"), sq("d4"), 0, DEMOTION)});
+    EXPECT_TRUE(between(moves(generateCaptures), "c4", "d4").empty());
+    EXPECT_EQ(between(moves(generateQuiets), "d3", "e4"), std::vector<Move>{moveWord(sq("d3"), sq("e4"))});
 }
 
 // "rescuegeneral" with d4 breached and the captive still inside: a step onto
@@ -313,19 +305,19 @@ TEST_F(MovegenCase, PickupsInRescueGeneral) {
     setUp(3, pending);
     ASSERT_TRUE(pos.siege1Breached);
     const Move pickup = moveWord(sq("c3"), sq("d4"), Pickup, NORMAL);
-    EXPECT_EQ(between(captures(), "c3", "d4"), std::vector<Move>{pickup});
-    EXPECT_TRUE(between(quiets(), "c3", "d4").empty());
-    EXPECT_EQ(between(captures(), "e3", "d4").size(), 0u);  // diagonal: not in the Magician's one-step set
+    EXPECT_EQ(between(moves(generateCaptures), "c3", "d4"), std::vector<Move>{pickup});
+    EXPECT_TRUE(between(moves(generateQuiets), "c3", "d4").empty());
+    EXPECT_EQ(between(moves(generateCaptures), "e3", "d4").size(), 0u);  // diagonal: not in the Magician's one-step set
 
     const std::string carried =
         "7k/8/8/7w/8/2S1M3/8/K7 w 0 1 H5 Tower { D4 E4 D5 E5 } Breached { D4 } WinSquaresWhite { A4 } "
         "WinSquaresBlack { H5 }";
     setUp(3, carried);
     ASSERT_EQ(pos.siege1CaptiveSquare, sq("h5"));
-    EXPECT_EQ(between(quiets(), "c3", "d4"), std::vector<Move>{moveWord(sq("c3"), sq("d4"))});
+    EXPECT_EQ(between(moves(generateQuiets), "c3", "d4"), std::vector<Move>{moveWord(sq("c3"), sq("d4"))});
     setUp(3, "7k/8/8/7w/8/3M4/8/K7 w 0 1 H5 Tower { D4 E4 D5 E5 } Breached { D4 } WinSquaresWhite { A4 } "
              "WinSquaresBlack { H5 }");
-    EXPECT_EQ(between(captures(), "d3", "d4"), std::vector<Move>{moveWord(sq("d3"), sq("d4"))});
+    EXPECT_EQ(between(moves(generateCaptures), "d3", "d4"), std::vector<Move>{moveWord(sq("d3"), sq("d4"))});
 }
 
 // A Sword checking the leader (a Zarn_archer: Swords take no Zarn): the
@@ -333,8 +325,8 @@ TEST_F(MovegenCase, PickupsInRescueGeneral) {
 TEST_F(MovegenCase, SwordCheckIsAnsweredByLeaderMovesAndCaptures) {
     setUp(1, "7k/8/8/8/8/2A5/1s6/J7 w 0 1");
     ASSERT_EQ(pos.st->checkers, bbOf({"b2"}));
-    EXPECT_EQ(fromSquares(evasions()), (std::vector<Square>{sq("a1"), sq("c3")}));
-    EXPECT_EQ(between(legal(), "c3", "b2").size(), 1u);
+    EXPECT_EQ(fromSquares(moves(generateEvasions)), (std::vector<Square>{sq("a1"), sq("c3")}));
+    EXPECT_EQ(between(moves(generateLegal), "c3", "b2").size(), 1u);
 }
 
 // A Warrior checking over two leg squares: with both free nothing blocks;
@@ -344,31 +336,31 @@ TEST_F(MovegenCase, WarriorLegCheck) {
     // White Zarn a1, Black Warrior c2: legs b1 and b2.
     setUp(1, "7k/8/8/8/8/3A4/2w5/K7 w 0 1");
     ASSERT_EQ(pos.st->checkers, bbOf({"c2"}));
-    for (Move m : evasions())
+    for (Move m : moves(generateEvasions))
         EXPECT_TRUE(fromSquare(m) == sq("a1") || toSquare(m) == sq("c2")) << squareText(fromSquare(m));
 
     setUp(1, "7k/8/8/8/8/3A4/1Aw5/K7 w 0 1");
     ASSERT_EQ(pos.st->checkers, bbOf({"c2"}));
-    const std::vector<Move> ev = evasions();
+    const std::vector<Move> ev = moves(generateEvasions);
     EXPECT_TRUE(between(ev, "b2", "b1").empty());
     EXPECT_EQ(between(ev, "b2", "c2").size(), 1u);
     setUp(1, "7k/8/8/8/8/8/1Aw5/K2A4 w 0 1");
-    EXPECT_EQ(between(evasions(), "d1", "c1").size(), 0u);  // c1 is no leg square of c2 and a1
+    EXPECT_EQ(between(moves(generateEvasions), "d1", "c1").size(), 0u);  // c1 is no leg square of c2 and a1
     setUp(1, "7k/8/8/8/8/8/1Aw5/K1A5 w 0 1");
-    EXPECT_EQ(between(evasions(), "c1", "b1").size(), 1u);
+    EXPECT_EQ(between(moves(generateEvasions), "c1", "b1").size(), 1u);
 }
 
 // Missing leader, or the "rescuegeneral" captive on a win square: no moves.
 TEST_F(MovegenCase, FinishedGamesHaveNoLegalMoves) {
     setUp(1, "7k/8/8/8/8/8/8/K7 w 0 1");
-    ASSERT_FALSE(legal().empty());
+    ASSERT_FALSE(moves(generateLegal).empty());
     removePiece(pos, sq("h8"));
-    EXPECT_TRUE(legal().empty());
+    EXPECT_TRUE(moves(generateLegal).empty());
 
     setUp(3, "7k/8/8/8/W7/8/8/K7 b 0 1 A4 Tower { D4 E4 D5 E5 } Breached { D4 } WinSquaresWhite { A4 } "
              "WinSquaresBlack { H5 }");
     ASSERT_EQ(pos.siege1CaptiveSquare, sq("a4"));
-    EXPECT_TRUE(legal().empty());
+    EXPECT_TRUE(moves(generateLegal).empty());
 }
 
 // The legal list keeps the generation order; a rejected move's place is
@@ -377,9 +369,8 @@ TEST_F(MovegenCase, LegalListKeepsOrderAndFillsGaps) {
     // The Warrior on c3 reaches the Zarn on a1 over b2 only: the Archer there
     // may not leave it.
     setUp(1, "7k/8/8/8/8/2w5/1A6/K7 w 0 1");
-    ScoredMove list[MoveListCapacity];
-    const std::vector<Move> all = wordsOf(list, generateNonEvasions(pos, list));
-    const std::vector<Move> kept = legal();
+    const std::vector<Move> all = moves(generateNonEvasions);
+    const std::vector<Move> kept = moves(generateLegal);
     std::vector<Move> expected = all;
     const Bitboard pinned = pinnedToLeader(pos);
     ASSERT_EQ(pinned, bbOf({"b2"}));
@@ -401,12 +392,12 @@ TEST_F(MovegenCase, CrowdedPositionKeepsEveryMove) {
     // Warriors two squares apart, Magicians between them with exchanges to offer.
     setUp(1, "7k/W1W1W3/1M1M4/W1W1W1W1/1M1M1M2/W1W1W1W1/1M1M1M2/K1W1W1W1 w 0 1");
     ASSERT_GT(slowCandidates(pos).size(), size_t(192));
-    EXPECT_EQ(sorted(legal()), slowLegalMoves(pos));
-    EXPECT_EQ(sorted(nonEvasions()), sorted(slowCandidates(pos)));
+    EXPECT_EQ(sorted(moves(generateLegal)), slowLegalMoves(pos));
+    EXPECT_EQ(sorted(moves(generateNonEvasions)), sorted(slowCandidates(pos)));
     // Twenty-two Warriors around the Black leader: 201 moves, the last ones
     // the White leader's.
     setUp(0, "2H1H1HH/H2H4/2kH4/2HH2H1/6HH/2H5/H5H1/6KH w 0 1");
-    const std::vector<Move> all = legal();
+    const std::vector<Move> all = moves(generateLegal);
     EXPECT_EQ(sorted(all), slowLegalMoves(pos));
     EXPECT_GT(all.size(), size_t(192));
     EXPECT_NE(std::find(all.begin(), all.end(), moveWord(sq("g1"), sq("f1"))), all.end());
@@ -429,7 +420,6 @@ TEST_F(MovegenCase, CrowdedPositionKeepsEveryMove) {
 // captive (a leader may both exchange with and hand over to a neighbour).
 TEST(MoveListCapacityBound, HoldsEveryMoveOfAnyPosition) {
     testing::RuleSettingsGuard guard;
-    initBitboards();
     int worst = 0;
     for (int reach = 0; reach <= 2; ++reach)
         for (int powerReach = 0; powerReach <= 2; ++powerReach) {

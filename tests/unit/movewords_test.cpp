@@ -10,18 +10,18 @@
 #include "board/position.h"
 #include "board/values.h"
 #include "rule_settings_guard.h"
+#include "squares.h"
 
 namespace varlok {
 namespace {
 
-constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 constexpr Bitboard bb(const char* name) { return Bitboard(1) << sq(name); }
 constexpr Piece W(PieceType pt) { return makePiece(WHITE, pt); }
 constexpr Piece B(PieceType pt) { return makePiece(BLACK, pt); }
 
 class MoveWords : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { initBitboards(); }
     void SetUp() override {
         Position p;
         clear(p);

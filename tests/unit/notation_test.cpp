@@ -16,20 +16,17 @@
 #include "board/values.h"
 #include "game_setup.h"
 #include "rule_settings_guard.h"
+#include "squares.h"
 
 namespace varlok {
 namespace {
 
-constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 
 constexpr const char* MagicianStart = "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1";
 
 class Notation : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initBitboards();
-        initKeysAndTables();
-    }
     void TearDown() override {
         SwordValueMg = savedSword;
         guard.reset();

@@ -88,6 +88,42 @@ INSTANTIATE_TEST_SUITE_P(GameTypes, PerftTest, ::testing::Values(0, 1, 2, 3, 4),
                              return std::string(GameTypeTable[info.param].name);
                          });
 
+// Leaf counts of every start position by plies, recorded as numbers: a rule
+// changed in both the engine and the reference still shows here.
+struct KnownCounts {
+    int type;
+    int setup;  // index of the start position in the game type's entry
+    uint64_t leaves[4];
+};
+
+const KnownCounts StartCounts[] = {
+    {0, 0, {32, 1022, 45840, 2039925}},
+    {1, 0, {25, 626, 22010, 769707}},
+    {2, 0, {31, 960, 41521, 1783081}},
+    {3, 0, {30, 900, 35386, 1389831}},
+    {3, 1, {32, 1024, 39412, 1515354}},
+    {4, 0, {40, 1599, 72255, 3252582}},
+};
+
+class PerftKnownCounts : public ::testing::TestWithParam<KnownCounts> {
+protected:
+    testing::RuleSettingsGuard guard;
+    Position pos;
+};
+
+TEST_P(PerftKnownCounts, StartPositionToFourPlies) {
+    const KnownCounts& c = GetParam();
+    ASSERT_TRUE(setUpGame(pos, c.type, GameTypeTable[c.type].setups[c.setup].fen));
+    for (int plies = 1; plies <= 4; ++plies)
+        EXPECT_EQ(perft(pos, Depth(2 * plies)), c.leaves[plies - 1]) << "plies " << plies;
+}
+
+INSTANTIATE_TEST_SUITE_P(StartPositions, PerftKnownCounts, ::testing::ValuesIn(StartCounts),
+                         [](const ::testing::TestParamInfo<KnownCounts>& info) {
+                             return std::string(GameTypeTable[info.param.type].name) + "_" +
+                                    std::to_string(info.param.setup + 1);
+                         });
+
 // Depths below one ply count the empty path; odd depths round down to
 // whole plies, so no depth recurses without end.
 TEST(PerftDeep, ShallowAndOddDepths) {

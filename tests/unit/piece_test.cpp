@@ -6,11 +6,12 @@
 #include "board/piece.h"
 #include "board/position.h"
 #include "rule_settings_guard.h"
+#include "squares.h"
 
 namespace varlok {
 namespace {
 
-constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 
 Position makePosition(std::initializer_list<std::pair<Piece, const char*>> pieces) {
     Position pos;

@@ -6,11 +6,12 @@
 #include "board/position.h"
 #include "game_setup.h"
 #include "rule_settings_guard.h"
+#include "squares.h"
 
 namespace varlok {
 namespace {
 
-constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 constexpr Bitboard bb(const char* name) { return Bitboard(1) << sq(name); }
 
 

@@ -12,12 +12,7 @@
 namespace varlok {
 namespace {
 
-class SearchTablesTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { init_search_tables(); }
-};
-
-TEST_F(SearchTablesTest, ReductionsMatchTheFormula) {
+TEST(SearchTablesTest, ReductionsMatchTheFormula) {
     // ln(h) x ln(m): non-PV floor(2 (L / 2.25 + 0.33)) from 1, PV floor(2 L / 3) from 1.
     const int ms[] = {1, 2, 3, 4, 5, 6, 8, 10, 16, 20, 32, 63};
     struct Row {
@@ -44,7 +39,7 @@ TEST_F(SearchTablesTest, ReductionsMatchTheFormula) {
         }
 }
 
-TEST_F(SearchTablesTest, FutilityMarginsAndMoveLimits) {
+TEST(SearchTablesTest, FutilityMarginsAndMoveLimits) {
     const int bases[15] = {45, 269, 381, 493, 493, 605, 605, 717, 717, 717, 717, 829, 829, 829, 829};
     for (int d = 1; d <= 15; ++d)
         for (int m : {0, 1, 30, 63})

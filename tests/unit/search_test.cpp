@@ -51,12 +51,6 @@ Value iterate(Position& pos, std::vector<PlyFrame>& frames, int plies) {
 // owner thread, so nothing is ever split and the search runs alone.
 class SearchTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initBitboards();
-        initKeysAndTables();
-        init_search_tables();
-    }
-
     void SetUp() override {
         guard = std::make_unique<testing::RuleSettingsGuard>();
         evalInit(100, 100, 100);

@@ -14,20 +14,17 @@
 #include "board/values.h"
 #include "game_setup.h"
 #include "rule_settings_guard.h"
+#include "squares.h"
 
 namespace varlok {
 namespace {
 
-constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 
 int V(PieceType pt) { return PieceValue[MG][pt]; }
 
 class See : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initBitboards();
-        initKeysAndTables();
-    }
     void TearDown() override { guard.reset(); }
 
     void setUp(Position& pos, int type, const std::string& fen) {

@@ -19,7 +19,6 @@ constexpr Score both(int v) { return Score(uint32_t(v) * 0x10001u); }
 
 class SiegeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { initTablesOnce(); }
     void SetUp() override { guard = std::make_unique<testing::RuleSettingsGuard>(); }
     void TearDown() override { guard.reset(); }
 

@@ -14,7 +14,6 @@
 #pragma once
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,27 +23,17 @@
 #include "board/movewords.h"
 #include "board/piece.h"
 #include "board/position.h"
+#include "game_setup.h"
 #include "slow_moves.h"
 
 namespace varlok::testref {
 
-// The start-up of the command loop for one game type: tables, keys, siege
-// defaults and rule values; then the position from the text (the type's
-// first start position when empty). False when the text is rejected.
+// One game type set up as the command loop does it, with the type's first
+// start position as the start text; then the position from the text (that
+// start position when empty). False when the text is rejected.
 inline bool setUpGame(Position& pos, int type, const std::string& text = "") {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        initTablesOnce();
-        initKeysAndTables();
-    });
-    setGameType(type);
     startFen = GameTypeTable[type].setups[0].fen;
-    clear(pos);
-    initSieges(pos, false);
-    setRuleValues(pos);
-    initBasePromotableTypes();
-    initLeaderDemotionCaptureType();
-    return setFen(pos, text.empty() ? std::string(startFen) : text, nullptr);
+    return testing::setUpGame(pos, type, text.empty() ? std::string(startFen) : text);
 }
 
 inline Bitboard unbreachedTowers(const Position& pos) {

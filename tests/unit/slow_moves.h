@@ -4,20 +4,14 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <mutex>
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "squares.h"
 
 namespace varlok::testref {
 
-inline void initTablesOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { initBitboards(); });
-}
-
-// "d4" -> 27.
-constexpr Square sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+using testing::sq;
 
 inline Bitboard bbOf(std::initializer_list<const char*> names) {
     Bitboard b = 0;

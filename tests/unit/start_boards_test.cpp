@@ -131,8 +131,6 @@ WHITE to move, captive square (white): -, last square (white): -, captive alive 
 };
 
 TEST(StartBoards, DrawnExactlyAsTheConsoleShowsThem) {
-    initBitboards();
-    initKeysAndTables();
     const testing::RuleSettingsGuard guard;
     const uint32_t savedMask = msgMask;
     msgMask = 5;  // message level 0: no position-text line, no move list

@@ -66,11 +66,6 @@ void blockUntilReleased() {
 
 class ThreadPoolTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initBitboards();
-        initKeysAndTables();
-    }
-
     void SetUp() override {
         guard = std::make_unique<varlok::testing::RuleSettingsGuard>();
         settings = DefaultSettings;
@@ -348,7 +343,6 @@ void searchWithHelpers() {
 }
 
 TEST_F(ThreadPoolTest, HelpersSearchAtSplitPointsAndAllGoIdleAfterwards) {
-    init_search_tables();
     evalInit(100, 100, 100);
     mainTable.resize_mb(4);
     currentTable = &mainTable;

@@ -18,10 +18,6 @@ namespace {
 
 class ToolCommandsRescue : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initBitboards();
-        initKeysAndTables();
-    }
     void SetUp() override {
         guard = std::make_unique<testing::RuleSettingsGuard>();
         Position pos;

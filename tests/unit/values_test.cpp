@@ -10,18 +10,15 @@
 #include "board/position.h"
 #include "board/values.h"
 #include "rule_settings_guard.h"
+#include "squares.h"
 
 namespace varlok {
 namespace {
 
-constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
+using testing::sq;
 
 class Values : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        initBitboards();
-        initKeysAndTables();
-    }
     void TearDown() override {
         // Restore the rules, then leave their values behind for the next test.
         guard.reset();
