@@ -92,7 +92,7 @@ RunResult runProgram(const std::string& command, const std::string& input, const
 namespace {
 
 // A program that owes an answer and gives none for this long has hung.
-constexpr int HangGuardSeconds = 300;
+constexpr int HangGuardSeconds = 120;
 
 void appendWithoutCr(std::string& to, const char* data, size_t n) {
     for (size_t i = 0; i < n; ++i)

@@ -325,12 +325,12 @@ TEST(ConsoleSearch, MatesEndTheGameOrAreAnnounced) {
                                            {"g 5 depth 5", "  WHITE moves "},
                                            {"sp k7/2N5/S7/8/5F2/8/8/6K1 w 0 1", ""},
                                            {"g 5 depth 3", "Game is over"},
-                                           {"g", "Game is over"}});
+                                           {"g", "can't move"}});
     const std::string out = afterGreeting(r.out);
     EXPECT_NE(out.find("  WHITE moves b4d6\n\nWHITE wins in 2 move(s)...\n"), std::string::npos) << out;
     EXPECT_NE(out.find("bestmove a6b7 ponder (none)\n\nGame is over, WHITE wins...\n"), std::string::npos) << out;
-    // The next "g" finds the game over.
-    EXPECT_NE(out.find("Game is over, WHITE wins...\nGame is over\n"), std::string::npos) << out;
+    // The next "g" finds no move to make.
+    EXPECT_NE(out.find("Game is over, WHITE wins...\nBLACK can't move, game is over\n"), std::string::npos) << out;
 }
 
 TEST(ConsoleSearch, ComputerAgainstComputerPlaysAGameToItsEnd) {
