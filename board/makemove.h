@@ -25,6 +25,7 @@
 
 #include "board/check.h"
 #include "board/position.h"
+#include "board/values.h"
 #include "board/types.h"
 
 namespace varlok {
@@ -42,6 +43,34 @@ void do_move(Position& pos, Move m, PositionState& newState);
 
 // Takes back m, which must be the last move made on pos.
 void undo_move(Position& pos, Move m);
+
+// The null move: the side to move passes. It changes the current state
+// record in place (no new record, no board change), so its take-back puts
+// back the fields it saved.
+struct NullMoveUndo {
+    Key key;
+    Score psqScore;
+    int32_t pliesSinceCapture;
+    int32_t pliesSinceNull;
+};
+
+inline void do_null_move(Position& pos, NullMoveUndo& undo) {
+    PositionState& st = *pos.st;
+    undo = {st.key, st.psqScore, st.pliesSinceCapture, st.pliesSinceNull};
+    pos.sideToMove = ~pos.sideToMove;
+    st.key ^= sideKey;
+    ++st.pliesSinceCapture;
+    st.pliesSinceNull = 0;
+}
+
+inline void undo_null_move(Position& pos, const NullMoveUndo& undo) {
+    PositionState& st = *pos.st;
+    st.key = undo.key;
+    st.psqScore = undo.psqScore;
+    st.pliesSinceCapture = undo.pliesSinceCapture;
+    st.pliesSinceNull = undo.pliesSinceNull;
+    pos.sideToMove = ~pos.sideToMove;
+}
 
 // The moves made on a position object since its log was reset (entry 0 is
 // the first move below the search root; see MoveLog in position.h).

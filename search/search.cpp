@@ -96,6 +96,32 @@ bool gameDecided(const Position& pos, int32_t prevPly, Value& v) {
 
 namespace {
 
+// Depths are in half plies (OnePly = 2). The pruning rules act only near
+// the horizon, where a wrong guess costs little; the extensions and IID
+// only deep, where they pay for themselves.
+constexpr Depth RazorDepth = 8;                // razoring below this depth
+constexpr Depth StaticNullDepth = 8;           // static null-move pruning below this depth
+constexpr Depth NullMoveMinDepth = 3;          // null move from this depth
+constexpr Depth NullReductionBase = 6;         // null-move reduction before its depth share
+constexpr Depth NullVerificationDepth = 12;    // from here a null-move cut-off is verified
+constexpr Depth ProbcutDepth = 10;             // probcut from this depth
+constexpr Depth ProbcutReduction = 8;          // its searches are this much shallower
+constexpr Value ProbcutMargin = 200;           // and must beat beta by this much
+constexpr Depth IidDepthPv = 10;               // internal iterative deepening, PV nodes
+constexpr Depth IidReductionPv = 4;
+constexpr Depth IidDepthNonPv = 16;            // and non-PV nodes (at half the depth)
+constexpr Value IidMarginNonPv = 256;          // non-PV IID only when the evaluation is near beta
+constexpr Depth SingularDepthPv = 12;          // singular extension, PV nodes
+constexpr Depth SingularDepthNonPv = 16;       // and non-PV nodes
+constexpr Depth SingularTableDepthMargin = 6;  // the table entry may be this much shallower
+constexpr Depth FutilityMoveLimitDepth = 32;   // move-count pruning below this depth
+constexpr Depth SeePruningDepth = 4;           // losing quiet moves pruned below this predicted depth
+constexpr Depth LmrDepth = 7;                  // late-move reductions from this depth
+constexpr int MaxQuietsSearched = 64;          // quiet moves whose history a cut-off lowers
+
+// How far below beta razoring looks: more with depth.
+[[nodiscard]] constexpr Value razorMargin(Depth d) { return 16 * (d + 32); }
+
 constexpr bool isRootKind(NodeKind k) { return k == ROOT_NODE || k == SPLIT_ROOT_NODE; }
 constexpr bool isPvKind(NodeKind k) { return k != NON_PV_NODE && k != SPLIT_NON_PV_NODE; }
 constexpr bool isSplitKind(NodeKind k) { return k >= SPLIT_ROOT_NODE; }
@@ -149,7 +175,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
     Thread* const thread = pos.ownerThread;
     const Color us = pos.sideToMove;
 
-    // Step 1-2. Leader lost, captive won
+    // Step 1. Leader lost, captive won: the game is decided
     Value decided;
     if (gameDecided(pos, prev->ply, decided))
         return decided;
@@ -172,7 +198,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
         bestValue = sp->bestValue;
         threatMove = sp->threatMove;
     } else {
-        // Step 3. Frame set-up
+        // Step 2. Frame set-up
         frame->currentMove = NoMove;
         ply = frame->ply = prev->ply + 1;
         (frame + 1)->excludedMove = NoMove;
@@ -183,18 +209,18 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
             thread->deepestPly.store(ply, std::memory_order_relaxed);
 
         if constexpr (!RootNode) {
-            // Step 4. Stop and draw
+            // Step 3. Stop and draw
             if (stopRequested() || (PvNode ? isGameDraw(pos) : isSearchDraw(pos)) || ply > 100)
                 return drawScore[us];
 
-            // Step 5. Mate distance pruning
+            // Step 4. Mate distance pruning: nothing beats a mate found nearer the root
             alpha = std::max(ply - MateValue, alpha);
             beta = std::min(MateValue - 1 - ply, beta);
             if (alpha >= beta)
                 return alpha;
         }
 
-        // Step 6. Transposition table probe
+        // Step 5. Transposition table probe
         posKey = excludedMove ? pos.st->key ^ exclusionKey : pos.st->key;
         TableEntry* tte = currentTable->probe(posKey);
         Value ttEval = NoneValue;
@@ -211,7 +237,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
             if (currentLineIndex < rootLines.size())
                 ttMove = rootLines[currentLineIndex].line[0];
 
-        // Step 7. Table cut-off
+        // Step 6. Table cut-off
         if (!RootNode && tte && ttDepth >= depth && ttValue != NoneValue
             && (PvNode ? ttBound == BoundExact
                        : (ttValue >= beta ? (ttBound & BoundLower) != 0 : (ttBound & BoundUpper) != 0))) {
@@ -222,7 +248,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
             return ttValue;
         }
 
-        // Step 8. Static evaluation
+        // Step 7. Static evaluation
         Value refinedValue = NoneValue;
         if (inCheck) {
             frame->staticEval = frame->evalMargin = NoneValue;
@@ -243,7 +269,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
                                 frame->evalMargin);
         }
 
-        // Step 9. Gain of the previous quiet move
+        // Step 8. Gain of the previous quiet move, for futility pruning of such moves
         if (prevMove != NullMove && prevMove != NoMove && prev->staticEval != NoneValue
             && frame->staticEval != NoneValue && pos.st->capturedPieceType == 0 && moveType(prevMove) == NORMAL) {
             const Square d = toSquare(prevMove);
@@ -259,53 +285,44 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
             };
             const bool hasPieces = pos.st->npm[us] != getZarnValue(pos, us);
 
-            // Step 10. Razoring
-            if (depth < 8 && !inCheck && refinedValue + 16 * (depth + 32) < beta && ttMove == NoMove && guard()) {
-                const Value rbeta = beta - 16 * (depth + 32);
+            // Step 9. Razoring: far below beta near the horizon, only
+            // captures could help; the quiescence search decides.
+            if (depth < RazorDepth && !inCheck && refinedValue + razorMargin(depth) < beta && ttMove == NoMove
+                && guard()) {
+                const Value rbeta = beta - razorMargin(depth);
                 const Value v = quiescence_search<false, false>(pos, frame, rbeta - 1, rbeta, 0);
                 if (v < rbeta)
                     return v;
             }
 
-            // Step 11. Static null-move pruning
-            if (!frame->skipNullMove && depth < 8 && !inCheck
+            // Step 10. Static null-move pruning: so far above beta that no
+            // reply within the futility margin can bring the score back.
+            if (!frame->skipNullMove && depth < StaticNullDepth && !inCheck
                 && refinedValue - futilityMarginTable[depth][0] >= beta && hasPieces && guard())
                 return refinedValue - futilityMarginTable[depth][0];
 
-            // Step 12. Null move
-            if (!frame->skipNullMove && depth >= 3 && !inCheck && refinedValue >= beta && hasPieces && guard()) {
+            // Step 11. Null move: if passing still fails high, a real move
+            // will too. Not with nothing but the leader (zugzwang).
+            if (!frame->skipNullMove && depth >= NullMoveMinDepth && !inCheck && refinedValue >= beta && hasPieces && guard()) {
                 frame->currentMove = NullMove;
-                const Depth R = 6 + depth / 4 + (refinedValue - SwordValueMg > beta ? 2 : 0);
+                // Deeper nodes and a clear surplus allow a larger reduction.
+                const Depth R = NullReductionBase + depth / 4 + (refinedValue - SwordValueMg > beta ? OnePly : 0);
 
-                // The null move changes the state record in place.
-                PositionState& st = *pos.st;
-                const Key savedKey = st.key;
-                const Score savedPsq = st.psqScore;
-                const int32_t savedSinceCapture = st.pliesSinceCapture;
-                const int32_t savedSinceNull = st.pliesSinceNull;
-                pos.sideToMove = ~us;
-                st.key ^= sideKey;
-                currentTable->prefetch(st.key);
-                ++st.pliesSinceCapture;
-                st.pliesSinceNull = 0;
-
+                NullMoveUndo undo;
+                do_null_move(pos, undo);
+                currentTable->prefetch(pos.st->key);
                 (frame + 1)->skipNullMove = 1;
                 Value nullValue = depth - R >= OnePly
                                       ? -search<NON_PV_NODE>(pos, frame + 1, -beta, -alpha, depth - R)
                                       : -quiescence_search<false, false>(pos, frame + 1, -beta, -alpha, 0);
                 (frame + 1)->skipNullMove = 0;
-
-                st.key = savedKey;
-                st.psqScore = savedPsq;
-                st.pliesSinceCapture = savedSinceCapture;
-                st.pliesSinceNull = savedSinceNull;
-                pos.sideToMove = us;
+                undo_null_move(pos, undo);
 
                 if (nullValue >= beta) {
                     // A mate found below a null move proves nothing.
                     if (nullValue >= MateInMaxPlyValue)
                         nullValue = beta;
-                    if (depth < 12)
+                    if (depth < NullVerificationDepth)
                         return nullValue;
                     // Deep enough: confirm with a reduced search without null moves.
                     frame->skipNullMove = 1;
@@ -318,10 +335,11 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
                 }
             }
 
-            // Step 13. Probcut
-            if (depth >= 10 && !inCheck && !frame->skipNullMove && !excludedMove && guard()) {
-                const Value rbeta = beta + 200;
-                const Depth rdepth = depth - 8;
+            // Step 12. Probcut: a capture that beats beta by a margin at a
+            // much smaller depth is taken as a cut-off.
+            if (depth >= ProbcutDepth && !inCheck && !frame->skipNullMove && !excludedMove && guard()) {
+                const Value rbeta = beta + ProbcutMargin;
+                const Depth rdepth = depth - ProbcutReduction;
                 MovePicker mp(pos, ttMove, PieceType(pos.st->capturedPieceType));
                 CheckContext ci(pos);
                 PositionState st;
@@ -340,13 +358,15 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
             }
         }
 
-        // Step 14. Internal iterative deepening
-        const bool iid = PvNode ? depth >= 10 && ttMove == NoMove
-                                : depth >= 16 && ttMove == NoMove && !inCheck && frame->staticEval + 256 >= beta;
+        // Step 13. Internal iterative deepening: without a table move, a
+        // shallower search finds one to try first.
+        const bool iid = PvNode ? depth >= IidDepthPv && ttMove == NoMove
+                                : depth >= IidDepthNonPv && ttMove == NoMove && !inCheck
+                                      && frame->staticEval + IidMarginNonPv >= beta;
         if (iid && !isSiege1WinningMove(pos, prevMove)) {
             frame->skipNullMove = 1;
             if constexpr (PvNode)
-                search<PV_NODE>(pos, frame, alpha, beta, depth - 4);
+                search<PV_NODE>(pos, frame, alpha, beta, depth - IidReductionPv);
             else
                 search<NON_PV_NODE>(pos, frame, alpha, beta, depth / 2);
             frame->skipNullMove = 0;
@@ -358,22 +378,23 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
         }
     }
 
-    // Step 15. Move loop set-up
+    // Step 14. Move loop set-up
     std::optional<MovePicker> localPicker;
     if constexpr (!SplitNode)
         localPicker.emplace(pos, ttMove, depth, frame, PvNode ? -InfiniteValue : beta);
     MovePicker& mp = SplitNode ? *sp->picker : *localPicker;
     CheckContext ci(pos);
-    const bool singularNode = !RootNode && !SplitNode && depth >= (PvNode ? 12 : 16) && ttMove != NoMove
-                              && !excludedMove && (ttBound & BoundLower) && ttDepth >= depth - 6;
+    const bool singularNode = !RootNode && !SplitNode && depth >= (PvNode ? SingularDepthPv : SingularDepthNonPv)
+                              && ttMove != NoMove && !excludedMove && (ttBound & BoundLower)
+                              && ttDepth >= depth - SingularTableDepthMargin;
     int32_t moveCount = 0;
     int32_t exchangeCount = 0;
-    Move quietsSearched[64];
+    Move quietsSearched[MaxQuietsSearched];
     int32_t quietCount = 0;
     Value value = -InfiniteValue;
     PositionState st;
 
-    // Step 16. Next move
+    // Step 15. Next move
     while (true) {
         const Move move = mp.pick_move();
         if (move == NoMove)
@@ -393,7 +414,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
             ++moveCount;
         }
 
-        // Step 17. Counting and the current-move line
+        // Step 16. Counting and the current-move line
         if (!PvNode && moveType(move) == EXCHANGE)
             ++exchangeCount;
         if constexpr (RootNode) {
@@ -404,7 +425,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
                 writeCurrentMove(depth, move, moveCount);
         }
 
-        // Step 18. Classification and extensions
+        // Step 17. Classification and extensions
         const Square from = fromSquare(move);
         const Square to = toSquare(move);
         const Piece mover = pos.boardPieces[from];
@@ -425,7 +446,8 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
             ext = PvNode ? 2 : 0;
         }
 
-        // Step 19. Singular extension
+        // Step 18. Singular extension: the table move is extended when every
+        // other move fails low against a bound just below its value.
         if (singularNode && move == ttMove && ext == 0 && PLLegal(pos, move, ci.pinned)
             && std::abs(ttValue) < KnownWinValue) {
             const Value rBeta = ttValue - depth;
@@ -438,22 +460,22 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
                 ext = rBeta >= beta ? 3 : 2;
         }
 
-        // Step 20. New depth
+        // Step 19. New depth
         const Depth newDepth = depth + ext - OnePly;
 
-        // Step 21. Move-count, futility and exchange pruning
+        // Step 20. Move-count, futility and exchange pruning
         if (!PvNode && !captureOrPromotion && !dangerous && move != ttMove && !inCheck
             && !(threatMove && move_answers_threat(pos, move, threatMove))
             && (bestValue > -MateInMaxPlyValue || (bestValue == -InfiniteValue && alpha > -MateInMaxPlyValue))
             && !isSiege1WinningMove(pos, move)) {
             // Exchanges are counted before the legality test, moves after it.
             const int32_t c = std::max(moveCount - exchangeCount, 0);
-            bool prune = depth < 32 && c >= futilityMoveLimit[depth];
+            bool prune = depth < FutilityMoveLimitDepth && c >= futilityMoveLimit[depth];
             if (!prune) {
                 const Depth predictedDepth = newDepth - reductionTable[0][std::min(depth / 2, 63)][std::min(c, 63)];
                 const Value futilityValue = futility_margin_at(predictedDepth, c) + gainTable.get(mover, to)
                                             + frame->staticEval + frame->evalMargin;
-                prune = futilityValue < beta || (predictedDepth < 4 && seeIfLosing(pos, move) < 0);
+                prune = futilityValue < beta || (predictedDepth < SeePruningDepth && seeIfLosing(pos, move) < 0);
             }
             if (prune) {
                 if constexpr (SplitNode)
@@ -462,13 +484,13 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
             }
         }
 
-        // Step 22. Search the move
+        // Step 21. Search the move
         if (!RootNode && !SplitNode && !PLLegal(pos, move, ci.pinned)) {
             --moveCount;
             continue;
         }
         frame->currentMove = move;
-        if (!SplitNode && !captureOrPromotion && quietCount < 64)
+        if (!SplitNode && !captureOrPromotion && quietCount < MaxQuietsSearched)
             quietsSearched[quietCount++] = move;
         const bool pushed = pushMoveStack(pos, move);
         do_move(pos, move, st, ci, givesCheck);
@@ -482,9 +504,10 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
         if constexpr (SplitNode)
             alpha = sp->alpha.load(std::memory_order_relaxed);
 
-        // Late-move reduction
+        // Late-move reduction: late quiet moves are searched shallower
+        // first and again at full depth only when they beat alpha.
         bool fullSearch;
-        if (depth >= 7 && !isPvMove && !captureOrPromotion && !dangerous && move != frame->killers[0]
+        if (depth >= LmrDepth && !isPvMove && !captureOrPromotion && !dangerous && move != frame->killers[0]
             && move != frame->killers[1]) {
             frame->reduction = reductionTable[ReductionKind][std::min(depth / 2, 63)][std::min(moveCount, 63)];
             const Depth d = std::max(newDepth - frame->reduction, OnePly);
@@ -520,7 +543,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
         undo_move(pos, move);
         popMoveStack(pos, pushed);
 
-        // Step 23. After the move
+        // Step 22. After the move
         if constexpr (SplitNode) {
             sp->lock.enter();
             bestValue = sp->bestValue;
@@ -587,11 +610,11 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
         }
     }
 
-    // Step 27. Helpers leave the node to the thread that opened the split point.
+    // Step 23. Helpers leave the node to the thread that opened the split point.
     if constexpr (SplitNode) {
         return bestValue;
     } else {
-        // Step 24. No move counted
+        // Step 24. No move counted: mated, or a draw without a move
         if (moveCount == 0)
             return excludedMove ? alpha : inCheck ? ply - MateValue : drawScore[us];
 
