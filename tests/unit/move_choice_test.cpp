@@ -15,6 +15,7 @@
 #include "board/notation.h"
 #include "eval/weights.h"
 #include "game_setup.h"
+#include "pool_reset.h"
 #include "rule_settings_guard.h"
 #include "search/signals.h"
 #include "search/tables.h"
@@ -56,12 +57,7 @@ protected:
     }
 
     void TearDown() override {
-        threadPool.wait_search_done();
-        threadPool.exit();
-        moveChoice = nullptr;
-        searchStates.reset();
-        searchSignals.clear();
-        searchLimits = SearchLimits{};
+        testing::resetSearchPool();
         mainTable.resize_mb(0);
         rootLines.clear();
         msgMask = savedMask;

@@ -16,6 +16,7 @@
 #include "eval/evaluate.h"
 #include "eval/weights.h"
 #include "game_setup.h"
+#include "pool_reset.h"
 #include "interface/io.h"
 #include "interface/options.h"
 #include "rule_settings_guard.h"
@@ -75,13 +76,7 @@ protected:
     }
 
     void TearDown() override {
-        if (!threadPool.threads.empty())
-            threadPool.wait_search_done();
-        threadPool.exit();
-        moveChoice = nullptr;
-        searchStates.reset();
-        searchSignals.clear();
-        searchLimits = SearchLimits{};
+        varlok::testing::resetSearchPool();
         guard.reset();
     }
 
