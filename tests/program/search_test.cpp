@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,11 +50,20 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
     return found;
 }
 
-// "nps" and "time" depend on the machine; everything else must not.
-std::string withoutSpeed(const std::string& text) {
-    static const std::regex speed(" nps [0-9]+ time [0-9]+");
-    return std::regex_replace(text, speed, " nps _ time _");
+// The text with the number after each of the words replaced by "_".
+std::string withoutNumbersAfter(std::string text, const std::vector<std::string>& words) {
+    for (const std::string& word : words)
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const size_t digits = at + word.size();
+            const size_t end = std::min(text.find_first_not_of("0123456789", digits), text.size());
+            if (end > digits)
+                text.replace(digits, end - digits, "_");
+        }
+    return text;
 }
+
+// "nps" and "time" depend on the machine; everything else must not.
+std::string withoutSpeed(const std::string& text) { return withoutNumbersAfter(text, {" nps ", " time "}); }
 
 // The answer lines of a UCI search: "info" and "bestmove".
 std::string searchLines(const std::string& out) {
@@ -363,8 +371,7 @@ TEST(ConsoleSearch, QStopsAConsoleSearch) {
 
 TEST(Bench, PerftCountsTheLeavesOfTheCurrentPosition) {
     const SessionResult r = engineSession({{"perft 2", ""}});
-    static const std::regex figures("Total time \\(ms\\) : [0-9]+\n(.*)\nNodes/second    : [0-9]+\n");
-    EXPECT_EQ(std::regex_replace(r.errors, figures, "Total time (ms) : _\n$1\nNodes/second    : _\n"),
+    EXPECT_EQ(withoutNumbersAfter(r.errors, {"Total time (ms) : ", "Nodes/second    : "}),
               "\nPosition: 1/1\n\nPerft 2 leaf nodes: 626\n\n===========================\n"
               "Total time (ms) : _\nNodes searched  : 626\nNodes/second    : _\n");
     EXPECT_EQ(afterGreeting(r.out), "");

@@ -24,28 +24,28 @@ namespace varlok::testing {
         ++counts[colorOf(pc)][typeOf(pc)];
         const int slot = pos.pieceListIndex[s];
         if (slot < 0 || slot >= PieceListSlots || pos.pieceList[colorOf(pc)][typeOf(pc)][slot] != s) {
-            why = "piece-list entry of square " + std::to_string(s);
+            why.assign("piece-list entry of square ").append(std::to_string(s));
             return false;
         }
     }
     for (int pt = 0; pt < PieceTypeNb; ++pt)
         if (pos.byType[pt] != byType[pt]) {
-            why = "type set " + std::to_string(pt);
+            why.assign("type set ").append(std::to_string(pt));
             return false;
         }
     for (int c = 0; c < ColorNb; ++c) {
         if (pos.byColor[c] != byColor[c]) {
-            why = "colour set " + std::to_string(c);
+            why.assign("colour set ").append(std::to_string(c));
             return false;
         }
         for (int pt = 0; pt < 12; ++pt) {
             if (pos.Piececount[c][pt] != counts[c][pt]) {
-                why = "count of colour " + std::to_string(c) + " type " + std::to_string(pt);
+                why.assign("count of colour ").append(std::to_string(c)).append(" type ").append(std::to_string(pt));
                 return false;
             }
             for (int i = counts[c][pt]; i < PieceListSlots; ++i)
                 if (pos.pieceList[c][pt][i] != NoSquare) {
-                    why = "free slot of colour " + std::to_string(c) + " type " + std::to_string(pt);
+                    why.assign("free slot of colour ").append(std::to_string(c)).append(" type ").append(std::to_string(pt));
                     return false;
                 }
         }
