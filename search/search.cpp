@@ -472,6 +472,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
             quietsSearched[quietCount++] = move;
         const bool pushed = pushMoveStack(pos, move);
         do_move(pos, move, st, ci, givesCheck);
+        currentTable->prefetch(pos.st->key);
 
         // The gives-check test can say "check" for a move that checks nobody
         // (a leader sliding past a tower); only real checkers put the child
