@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <optional>
 
 #include "board/bitboard.h"
 #include "board/check.h"
@@ -359,10 +358,13 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
     }
 
     // Step 15. Move loop set-up
-    std::optional<MovePicker> localPicker;
-    if constexpr (!SplitNode)
-        localPicker.emplace(pos, ttMove, depth, frame, PvNode ? -InfiniteValue : beta);
-    MovePicker& mp = SplitNode ? *sp->picker : *localPicker;
+    PickerStorage localPicker;
+    MovePicker* picker;
+    if constexpr (SplitNode)
+        picker = sp->picker;
+    else
+        picker = &localPicker.emplace(pos, ttMove, depth, frame, PvNode ? -InfiniteValue : beta);
+    MovePicker& mp = *picker;
     CheckContext ci(pos);
     const bool singularNode = !RootNode && !SplitNode && depth >= (PvNode ? 12 : 16) && ttMove != NoMove
                               && !excludedMove && (ttBound & BoundLower) && ttDepth >= depth - 6;
