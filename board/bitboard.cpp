@@ -227,6 +227,11 @@ void initMagics(SliderTable& table, Bitboard* storage, const int directions[4]) 
     SmallFastRandom rng(73);
     Bitboard occupancy[4096];
     Bitboard reference[4096];
+    // The attempt that last wrote each entry of the block: an entry of an
+    // earlier attempt counts as free, so a failed multiplier costs no
+    // clearing of the whole block.
+    int writtenBy[4096] = {};
+    int attempt = 0;
     Bitboard* block = storage;
 
     for (Square s = 0; s < 64; ++s) {
@@ -259,15 +264,24 @@ void initMagics(SliderTable& table, Bitboard* storage, const int directions[4]) 
                 e.magic = std::rotr(std::rotr(r1, s1) & r2, s2) & r3;
             } while (popCount((e.mask * e.magic) >> 56) < 6);
 
-            // A ride set is never empty, so 0 marks a free entry.
-            std::memset(block, 0, size_t(size) * sizeof(Bitboard));
+            // The entry's fields in locals: the stores into the block could
+            // otherwise alias them and force a reload per subset.
+            const Bitboard mask = e.mask;
+            const uint64_t magic = e.magic;
+            const uint32_t shift = e.shift;
+            ++attempt;
             for (stored = 0; stored < size; ++stored) {
-                Bitboard& entry = block[magicIndex(e, occupancy[stored])];
-                if (entry && entry != reference[stored])
+                const uint32_t index = uint32_t(((occupancy[stored] & mask) * magic) >> shift);
+                if (writtenBy[index] == attempt && block[index] != reference[stored])
                     break;
-                entry = reference[stored];
+                writtenBy[index] = attempt;
+                block[index] = reference[stored];
             }
         }
+        // Entries no occupancy reaches stay empty.
+        for (int i = 0; i < size; ++i)
+            if (writtenBy[i] != attempt)
+                block[i] = 0;
         block += size;
     }
 }

@@ -25,10 +25,12 @@ namespace varlok {
 // DEMOTION, PROMOTION or EXCHANGE word that is none, and captive, tower and
 // siege reasons.
 // Every search thread bumps them, so each is a relaxed atomic: concurrent
-// increments are defined and a count needs no ordering.
+// updates are defined and a count needs no ordering. An increment is a
+// plain load and store rather than a locked read-modify-write: a count lost
+// to a concurrent bump is harmless, a locked instruction per move test is not.
 class StatCounter {
 public:
-    void operator++() { value_.fetch_add(1, std::memory_order_relaxed); }
+    void operator++() { value_.store(value_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
     [[nodiscard]] uint64_t get() const { return value_.load(std::memory_order_relaxed); }
     void reset() { value_.store(0, std::memory_order_relaxed); }
 

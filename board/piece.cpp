@@ -36,47 +36,12 @@ void initLeaderDemotionCaptureType() {
     leaderDemotionCaptureType = rules.magicianDemotesZarn ? Zarn_sword : Zarn;
 }
 
-bool swordCanCapture(PieceType victim) {
-    const bool mount = victim == Warrior || victim == Bondsman || victim == Zarn;
-    return !mount || rules.swordsCaptureMounts != 0;
-}
-
-int zarnFormCount(const Position& pos, Color c) {
-    return pos.Piececount[c][Zarn] + pos.Piececount[c][Zarn_archer] + pos.Piececount[c][Zarn_sword];
-}
-
-Square leaderSquare(const Position& pos, Color c) {
-    for (PieceType pt : {Zarn, Zarn_archer, Zarn_sword})
-        if (pos.Piececount[c][pt] > 0)
-            return pos.pieceList[c][pt][0];
-    if (rules.bondsmenLeaders && pos.Piececount[c][Bondsman] > 0)
-        return pos.pieceList[c][Bondsman][0];
-    return NoSquare;
-}
-
-PieceType zarnType(const Position& pos, Color c) {
-    for (PieceType pt : {Zarn, Zarn_archer, Zarn_sword})
-        if (pos.Piececount[c][pt] > 0)
-            return pt;
-    if (rules.bondsmenLeaders && pos.Piececount[c][Bondsman] > 0)
-        return Bondsman;
-
-    // No leader at all: the callers never ask for one, so show what went wrong.
+PieceType missingLeaderType(const Position& pos) {
+    // Show what went wrong.
     checkPieceCounts(pos);
     std::cout << boardText(pos, false) << "\n";
     printMoveStack(pos);
     return Zarn;
-}
-
-bool isSingleLeader(const Position& pos, Color c) {
-    return !hasTwoLeaders(pos, c);
-}
-
-bool hasTwoLeaders(const Position& pos, Color c) {
-    if (!rules.bondsmenLeaders)
-        return false;
-    const int bondsmen = pos.Piececount[c][Bondsman];
-    return bondsmen >= 2 || (bondsmen == 1 && zarnFormCount(pos, c) > 0);
 }
 
 Piece siege1CaptivePiece(const Position& pos) {

@@ -102,13 +102,56 @@ void initBasePromotableTypes();
 extern int32_t leaderDemotionCaptureType;
 void initLeaderDemotionCaptureType();
 
-// Queries; none changes the position.
-[[nodiscard]] bool swordCanCapture(PieceType victim);
-[[nodiscard]] Square leaderSquare(const Position& pos, Color c);
-[[nodiscard]] PieceType zarnType(const Position& pos, Color c);
-[[nodiscard]] bool isSingleLeader(const Position& pos, Color c);
-[[nodiscard]] bool hasTwoLeaders(const Position& pos, Color c);
-[[nodiscard]] int zarnFormCount(const Position& pos, Color c);
+// Queries; none changes the position. The leader queries run at every
+// search node (move generation, check tests, evaluation), so they are inline.
+[[nodiscard]] inline bool swordCanCapture(PieceType victim) {
+    const bool mount = victim == Warrior || victim == Bondsman || victim == Zarn;
+    return !mount || rules.swordsCaptureMounts != 0;
+}
+
+[[nodiscard]] inline int zarnFormCount(const Position& pos, Color c) {
+    return pos.Piececount[c][Zarn] + pos.Piececount[c][Zarn_archer] + pos.Piececount[c][Zarn_sword];
+}
+
+[[nodiscard]] inline Square leaderSquare(const Position& pos, Color c) {
+    const int32_t* count = pos.Piececount[c];
+    const auto& list = pos.pieceList[c];
+    if (count[Zarn] > 0)
+        return list[Zarn][0];
+    if (count[Zarn_archer] > 0)
+        return list[Zarn_archer][0];
+    if (count[Zarn_sword] > 0)
+        return list[Zarn_sword][0];
+    if (rules.bondsmenLeaders && count[Bondsman] > 0)
+        return list[Bondsman][0];
+    return NoSquare;
+}
+
+// Reports a colour without a leader (the callers never ask for one) and
+// answers Zarn.
+[[gnu::cold, gnu::noinline]] PieceType missingLeaderType(const Position& pos);
+
+[[nodiscard]] inline PieceType zarnType(const Position& pos, Color c) {
+    const int32_t* count = pos.Piececount[c];
+    if (count[Zarn] > 0)
+        return Zarn;
+    if (count[Zarn_archer] > 0)
+        return Zarn_archer;
+    if (count[Zarn_sword] > 0)
+        return Zarn_sword;
+    if (rules.bondsmenLeaders && count[Bondsman] > 0)
+        return Bondsman;
+    return missingLeaderType(pos);
+}
+
+[[nodiscard]] inline bool hasTwoLeaders(const Position& pos, Color c) {
+    if (!rules.bondsmenLeaders)
+        return false;
+    const int bondsmen = pos.Piececount[c][Bondsman];
+    return bondsmen >= 2 || (bondsmen == 1 && zarnFormCount(pos, c) > 0);
+}
+
+[[nodiscard]] inline bool isSingleLeader(const Position& pos, Color c) { return !hasTwoLeaders(pos, c); }
 
 [[nodiscard]] inline Bitboard piecesOfTypes(const Position& pos, Color c, PieceType t1, PieceType t2) {
     return pos.byColor[c] & (pos.byType[t1] | pos.byType[t2]);

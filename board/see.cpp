@@ -176,7 +176,7 @@ int see(Position& pos, Move m) {
         return unanswered;
 
     // 4. The exchange sequence.
-    seeCalls.fetch_add(1, std::memory_order_relaxed);
+    seeCalls.store(seeCalls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     bool royal[ColorNb];
     int leaderLimit[ColorNb];
     Square leader[ColorNb];

@@ -24,7 +24,8 @@
 namespace varlok {
 
 // Calls that reached the exchange sequence (" see:" of the search
-// statistics); shared by all threads, counted without ordering.
+// statistics); shared by all threads, counted without ordering and
+// without a locked increment, so a concurrent bump may be lost.
 extern std::atomic<uint64_t> seeCalls;
 
 [[nodiscard]] int see(Position& pos, Move m);

@@ -1,5 +1,6 @@
 #include "eval/evaluate.h"
 
+#include <bit>
 #include <iomanip>
 #include <ostream>
 
@@ -291,20 +292,29 @@ Score threatScore(const Position& pos, const EvalContext& ctx) {
     if (!weak)
         return bonus;
 
+    // Each attacking type scores once against each type among its targets,
+    // up to the enemy leader's type. The few targets are walked square by
+    // square into a set of types rather than testing every type.
     Score score = bonus;
+    const uint32_t victimTypes = (2u << ctx.leaderType[Them]) - 1;
     for (int pt = Assassin; pt <= ctx.leaderType[Us]; ++pt) {
-        const Bitboard targets = weak & ctx.attackedBy[Us][pt];
+        Bitboard targets = weak & ctx.attackedBy[Us][pt];
         if (!targets)
             continue;
+        uint32_t types = 0;
+        while (targets)
+            types |= 1u << typeOf(pos.boardPieces[popLsb(targets)]);
+        types &= victimTypes;
         // Without swordsCaptureMounts only the mounts' threats count against
         // a type that the enemy Swords cover.
         const bool mountAttacker = pt == Warrior || pt == Bondsman || pt == Zarn;
-        for (int vt = Sword; vt <= ctx.leaderType[Them]; ++vt)
-            if (targets & pos.byType[vt]) {
-                if (!rules.swordsCaptureMounts && !mountAttacker && (pos.byType[vt] & ctx.attackedBy[Them][Sword]))
-                    continue;
-                score += ctx.threats[pt][vt];
-            }
+        while (types) {
+            const int vt = std::countr_zero(types);
+            types &= types - 1;
+            if (!rules.swordsCaptureMounts && !mountAttacker && (pos.byType[vt] & ctx.attackedBy[Them][Sword]))
+                continue;
+            score += ctx.threats[pt][vt];
+        }
     }
     return score;
 }

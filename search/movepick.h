@@ -20,6 +20,9 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 #include "board/position.h"
 #include "board/types.h"
@@ -94,6 +97,22 @@ private:
     ScoredMove moves[MoveListCapacity];
     uint8_t towerPenalty = 0;
     uint8_t allMoves = 0;
+};
+
+static_assert(std::is_trivially_destructible_v<MovePicker>);
+
+// Room for a picker that only some paths of a node construct. std::optional
+// would serve, but its emplace clears the whole object, 8 KB of move list,
+// at every node; this writes only what the constructor writes.
+class alignas(MovePicker) PickerStorage {
+public:
+    template <typename... Args>
+    MovePicker& emplace(Args&&... args) {
+        return *::new (static_cast<void*>(bytes)) MovePicker(std::forward<Args>(args)...);
+    }
+
+private:
+    unsigned char bytes[sizeof(MovePicker)];
 };
 
 // Stable insertion sort by descending score.

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <optional>
 
 #include "board/bitboard.h"
 #include "board/check.h"
@@ -379,10 +378,13 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
     }
 
     // Step 14. Move loop set-up
-    std::optional<MovePicker> localPicker;
-    if constexpr (!SplitNode)
-        localPicker.emplace(pos, ttMove, depth, frame, PvNode ? -InfiniteValue : beta);
-    MovePicker& mp = SplitNode ? *sp->picker : *localPicker;
+    PickerStorage localPicker;
+    MovePicker* picker;
+    if constexpr (SplitNode)
+        picker = sp->picker;
+    else
+        picker = &localPicker.emplace(pos, ttMove, depth, frame, PvNode ? -InfiniteValue : beta);
+    MovePicker& mp = *picker;
     CheckContext ci(pos);
     const bool singularNode = !RootNode && !SplitNode && depth >= (PvNode ? SingularDepthPv : SingularDepthNonPv)
                               && ttMove != NoMove && !excludedMove && (ttBound & BoundLower)
@@ -494,6 +496,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
             quietsSearched[quietCount++] = move;
         const bool pushed = pushMoveStack(pos, move);
         do_move(pos, move, st, ci, givesCheck);
+        currentTable->prefetch(pos.st->key);
 
         // The gives-check test can say "check" for a move that checks nobody
         // (a leader sliding past a tower); only real checkers put the child

@@ -7,15 +7,32 @@
 #include <memory>
 #include <new>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace varlok {
 
 TranspositionTable mainTable;
 TranspositionTable secondTable;
 TranspositionTable* currentTable = &mainTable;
 
+namespace {
+
+// Tables of at least one huge page start on a huge-page boundary, so the
+// kernel can back them with huge pages: a probe lands on a random cluster,
+// and with 4 KB pages nearly every probe would also miss the address cache.
+constexpr std::size_t HugePageSize = std::size_t(2) << 20;
+
+std::size_t tableAlignment(uint64_t clusters) {
+    return clusters * sizeof(TableCluster) >= HugePageSize ? HugePageSize : alignof(TableCluster);
+}
+
+}  // namespace
+
 void TranspositionTable::release() {
     if (table)
-        ::operator delete(table, std::align_val_t(alignof(TableCluster)));
+        ::operator delete(table, std::align_val_t(tableAlignment(clusterCount)));
     table = nullptr;
     clusterCount = 0;
 }
@@ -35,12 +52,17 @@ void TranspositionTable::resize_mb(uint64_t mb) {
     // A size the address space cannot hold is an allocation failure too.
     void* memory = nullptr;
     if (count <= uint64_t(PTRDIFF_MAX) / sizeof(TableCluster))
-        memory = ::operator new(std::size_t(count * sizeof(TableCluster)), std::align_val_t(alignof(TableCluster)),
+        memory = ::operator new(std::size_t(count * sizeof(TableCluster)), std::align_val_t(tableAlignment(count)),
                                 std::nothrow);
     if (!memory) {
         std::cerr << "Failed to allocate " << mb << "MB for transposition table." << std::endl;
         std::exit(1);
     }
+#ifdef MADV_HUGEPAGE
+    // Only advice: without huge pages the table works the same, only slower.
+    if (tableAlignment(count) == HugePageSize)
+        (void)madvise(memory, std::size_t(count * sizeof(TableCluster)), MADV_HUGEPAGE);
+#endif
     table = std::launder(static_cast<TableCluster*>(memory));
     std::uninitialized_value_construct_n(table, std::size_t(count));
     clusterCount = count;
