@@ -33,7 +33,6 @@ namespace varlok {
 
 [[nodiscard]] inline int popCount(Bitboard b) { return std::popcount(b); }
 [[nodiscard]] inline Square lsb(Bitboard b) { return Square(std::countr_zero(b)); }
-[[nodiscard]] inline Square msb(Bitboard b) { return Square(63 - std::countl_zero(b)); }
 [[nodiscard]] inline bool moreThanOne(Bitboard b) { return (b & (b - 1)) != 0; }
 
 // Removes the lowest square of a non-empty set and returns it.
@@ -138,12 +137,6 @@ void initMagics(SliderTable& table, Bitboard* storage, const int directions[4]);
 
 [[nodiscard]] inline uint32_t magicIndex(const SliderEntry& e, Bitboard occupied) {
     return uint32_t(((occupied & e.mask) * e.magic) >> (e.shift & 63));
-}
-[[nodiscard]] inline uint32_t orthogonalMagicIndex(Square s, Bitboard occupied) {
-    return magicIndex(OrthogonalSlider.squares[s], occupied);
-}
-[[nodiscard]] inline uint32_t diagonalMagicIndex(Square s, Bitboard occupied) {
-    return magicIndex(DiagonalSlider.squares[s], occupied);
 }
 
 // Ride sets along ranks and files, and along diagonals.

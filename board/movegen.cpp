@@ -686,10 +686,6 @@ ScoredMove* emitMoves(const Position& pos, ScoredMove* list, Bitboard targets, S
     return list;
 }
 
-ScoredMove* emitMovesTwoCaptives(const Position& pos, ScoredMove* list, Bitboard targets, Square from) {
-    return emitMoves(pos, list, targets, from);
-}
-
 Bitboard leaderTowerFilter(const Position& pos, Bitboard targets, Square from) {
     const Color us = pos.sideToMove;
     if (from == leaderSquare(pos, us) && isSingleLeader(pos, us))
@@ -712,10 +708,6 @@ void dropExchangeTargets(const Position& pos, Square from, Bitboard& targets) {
     }
 }
 
-Bitboard pieceReach(const Position& pos, PieceType, Color, Square s, Bitboard) {
-    return warriorAttacks(pos, s, occupied(pos)) & ~occupied(pos);
-}
-
 bool movesOntoTower(const Position& pos, Move m) {
     if (!rescueGeneral && !rescueZarn)
         return false;
@@ -730,7 +722,7 @@ bool hasNoZarn(const Position& pos, Color c) { return zarnFormCount(pos, c) == 0
 
 namespace varlok {
 
-Bitboard winSquareBlockers(const Position& pos) {
+static Bitboard winSquareBlockers(const Position& pos) {
     const Color us = pos.sideToMove;
     const Bitboard own = pos.byColor[us];
     const Bitboard occ = occupied(pos);
@@ -757,7 +749,7 @@ Bitboard winSquareBlockers(const Position& pos) {
     return blockers;
 }
 
-void rescueThreatsFor(RescueThreats& rt, const Position& pos, Piece carrier) {
+static void rescueThreatsFor(RescueThreats& rt, const Position& pos, Piece carrier) {
     rt.filled = 0;
     if (!rescueGeneral || carrier == NoPiece)
         return;
@@ -950,14 +942,10 @@ ScoredMove* generateQuietChecksT(const Position& pos, ScoredMove* list, const Sc
 
 ScoredMove* generateQuietChecks(const Position& pos, ScoredMove* list, const ScoredMove* limit) {
     if (rescueZarn)
-        return generateQuietChecksTwoCaptives(pos, list, limit);
+        return generateQuietChecksT<Siege::TwoCaptives>(pos, list, limit);
     if (rescueGeneral)
         return generateQuietChecksT<Siege::General>(pos, list, limit);
     return generateQuietChecksT<Siege::None>(pos, list, limit);
-}
-
-ScoredMove* generateQuietChecksTwoCaptives(const Position& pos, ScoredMove* list, const ScoredMove* limit) {
-    return generateQuietChecksT<Siege::TwoCaptives>(pos, list, limit);
 }
 
 }  // namespace varlok

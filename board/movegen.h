@@ -34,8 +34,6 @@ namespace varlok {
 [[nodiscard]] ScoredMove* generateNonEvasions(const Position& pos, ScoredMove* list, const ScoredMove* limit);
 [[nodiscard]] ScoredMove* generateEvasions(const Position& pos, ScoredMove* list, const ScoredMove* limit);
 [[nodiscard]] ScoredMove* generateQuietChecks(const Position& pos, ScoredMove* list, const ScoredMove* limit);
-[[nodiscard]] ScoredMove* generateQuietChecksTwoCaptives(const Position& pos, ScoredMove* list,
-                                                         const ScoredMove* limit);
 
 [[nodiscard]] inline ScoredMove* generateCaptures(const Position& pos, ScoredMove* list) {
     return generateCaptures(pos, list, list + MoveListCapacity);
@@ -52,9 +50,6 @@ namespace varlok {
 [[nodiscard]] inline ScoredMove* generateQuietChecks(const Position& pos, ScoredMove* list) {
     return generateQuietChecks(pos, list, list + MoveListCapacity);
 }
-[[nodiscard]] inline ScoredMove* generateQuietChecksTwoCaptives(const Position& pos, ScoredMove* list) {
-    return generateQuietChecksTwoCaptives(pos, list, list + MoveListCapacity);
-}
 
 // Targets of the rescue threats for the quiet-check generator: per carrier
 // type the squares from which (or the own pieces to which the captive can be
@@ -68,9 +63,7 @@ struct RescueThreats {
 };
 
 void rescueThreats(RescueThreats& rt, const Position& pos);
-void rescueThreatsFor(RescueThreats& rt, const Position& pos, Piece carrier);
 void rescueThreatsTwoCaptives(RescueThreats& rt, const Position& pos);
-[[nodiscard]] Bitboard winSquareBlockers(const Position& pos);
 
 // The legal moves: empty when a leader is missing or the "rescuegeneral"
 // captive already stands on a win square; otherwise the evasions or the
@@ -95,10 +88,8 @@ struct LegalMoveList {
     ScoredMove* last;
 };
 
-// One move per target, ascending, each the word makeNormalMove gives
-// (emitMovesTwoCaptives is the same for "rescuezarn").
+// One move per target, ascending, each the word makeNormalMove gives.
 [[nodiscard]] ScoredMove* emitMoves(const Position& pos, ScoredMove* list, Bitboard targets, Square from);
-[[nodiscard]] ScoredMove* emitMovesTwoCaptives(const Position& pos, ScoredMove* list, Bitboard targets, Square from);
 
 // The targets without the unbreached towers when `from` is the square of
 // the side to move's royal leader ("rescuegeneral" / "rescuezarn" towers).
@@ -107,10 +98,6 @@ struct LegalMoveList {
 
 // Removes the targets that isExchange accepts from the from-square.
 void dropExchangeTargets(const Position& pos, Square from, Bitboard& targets);
-
-// The Magician2's empty-square step set: its Warrior set on the board
-// occupancy without the occupied squares.
-[[nodiscard]] Bitboard pieceReach(const Position& pos, PieceType pt, Color c, Square s, Bitboard stepMask);
 
 // The move's to-square is an unbreached tower square of the game type.
 [[nodiscard]] bool movesOntoTower(const Position& pos, Move m);

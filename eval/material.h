@@ -32,8 +32,6 @@ class Endgame {
 public:
     constexpr Endgame(Color strong, Color weak) : strongSide_(strong), weakSide_(weak) {}
 
-    [[nodiscard]] Color strongSide() const { return strongSide_; }
-
     // The value for the side to move.
     [[nodiscard]] Value operator()(const Position& pos) const;
 

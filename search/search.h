@@ -41,9 +41,6 @@ enum NodeKind : int32_t {
     SPLIT_NON_PV_NODE = 5,
 };
 
-// The split kind that threads joining a split point opened by a node of
-// kind k run (k is ROOT_NODE, PV_NODE or NON_PV_NODE).
-[[nodiscard]] constexpr NodeKind splitKindOf(NodeKind k) { return NodeKind(k + SPLIT_ROOT_NODE); }
 
 // Searches one node of the given kind. The root kind is called with
 // rootPosition by iterative deepening; the split kinds by the thread work

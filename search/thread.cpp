@@ -109,9 +109,7 @@ void Thread::work_loop() {
         pos.moveStackCount = 0;
         splitPointJoins.fetch_add(1, std::memory_order_relaxed);
         const std::string fen = toFen(pos);
-        const size_t fenLength = std::min(fen.size(), size_t(InitialFenSize - 1));
-        std::memcpy(pos._initialFen, fen.data(), fenLength);
-        pos._initialFen[fenLength] = '\0';
+        setInitialFen(pos, fen);
 
         PlyFrame frames[FrameStackSize] = {};
         std::copy(sp->parentFrame - 1, sp->parentFrame + 3, frames);
