@@ -35,62 +35,28 @@ inline Bitboard fitToRoom(Bitboard b, const ScoredMove* list, const ScoredMove* 
     return kept;
 }
 
-template <Siege R>
-inline ScoredMove* emitNormal(const Position& pos, ScoredMove* list, const ScoredMove* limit, Bitboard targets,
-                              Square from) {
+// One word per target, ascending. Without sieges the word is the plain
+// move of its type; with them the captive action comes from the position.
+template <Siege R, MoveType T>
+inline ScoredMove* emit(const Position& pos, ScoredMove* list, const ScoredMove* limit, Bitboard targets,
+                        Square from) {
     targets = fitToRoom(targets, list, limit);
     if constexpr (R == Siege::None) {
-        const Move base = moveWord(from, 0);
+        const Move base = moveWord(from, 0, NoCaptiveAction, T);
         while (targets)
             (list++)->move = base | Move(popLsb(targets));
     } else {
-        while (targets)
-            (list++)->move = makeNormalMove(pos, from, popLsb(targets));
-    }
-    return list;
-}
-
-template <Siege R>
-inline ScoredMove* emitPromotions(const Position& pos, ScoredMove* list, const ScoredMove* limit,
-                                  Bitboard targets, Square from) {
-    targets = fitToRoom(targets, list, limit);
-    if constexpr (R == Siege::None) {
-        const Move base = moveWord(from, 0, NoCaptiveAction, PROMOTION);
-        while (targets)
-            (list++)->move = base | Move(popLsb(targets));
-    } else {
-        while (targets)
-            (list++)->move = makePromotion(pos, from, popLsb(targets));
-    }
-    return list;
-}
-
-template <Siege R>
-inline ScoredMove* emitDemotions(const Position& pos, ScoredMove* list, const ScoredMove* limit, Bitboard targets,
-                                 Square from) {
-    targets = fitToRoom(targets, list, limit);
-    if constexpr (R == Siege::None) {
-        const Move base = moveWord(from, 0, NoCaptiveAction, DEMOTION);
-        while (targets)
-            (list++)->move = base | Move(popLsb(targets));
-    } else {
-        while (targets)
-            (list++)->move = makeDemotion(pos, from, popLsb(targets));
-    }
-    return list;
-}
-
-template <Siege R>
-inline ScoredMove* emitExchanges(const Position& pos, ScoredMove* list, const ScoredMove* limit,
-                                 Bitboard targets, Square from) {
-    targets = fitToRoom(targets, list, limit);
-    if constexpr (R == Siege::None) {
-        const Move base = moveWord(from, 0, NoCaptiveAction, EXCHANGE);
-        while (targets)
-            (list++)->move = base | Move(popLsb(targets));
-    } else {
-        while (targets)
-            (list++)->move = makeExchange(pos, from, popLsb(targets));
+        while (targets) {
+            const Square to = popLsb(targets);
+            if constexpr (T == NORMAL)
+                (list++)->move = makeNormalMove(pos, from, to);
+            else if constexpr (T == PROMOTION)
+                (list++)->move = makePromotion(pos, from, to);
+            else if constexpr (T == DEMOTION)
+                (list++)->move = makeDemotion(pos, from, to);
+            else
+                (list++)->move = makeExchange(pos, from, to);
+        }
     }
     return list;
 }
@@ -228,7 +194,7 @@ inline ScoredMove* emitRest(const Position& pos, ScoredMove* list, const ScoredM
         T &= C;
     else if constexpr (G == GenType::Quiets)
         T &= ~C;
-    return emitNormal<R>(pos, list, limit, T, from);
+    return emit<R, NORMAL>(pos, list, limit, T, from);
 }
 
 // The promotions of a piece that promotes on the base squares and by
@@ -241,7 +207,7 @@ inline ScoredMove* emitPromotionTargets(const Position& pos, const Sets& s, Scor
     const Bitboard base = s.basePromotion & T;
     T ^= base;
     if constexpr (G != GenType::Quiets)
-        list = emitPromotions<R>(pos, list, limit, base, from);
+        list = emit<R, PROMOTION>(pos, list, limit, base, from);
     if (rules.capturePromotions) {
         const Bitboard* bt = pos.byType;
         const Bitboard victims =
@@ -250,7 +216,7 @@ inline ScoredMove* emitPromotionTargets(const Position& pos, const Sets& s, Scor
         const Bitboard promo = T & s.enemy & victims;
         T ^= promo;
         if constexpr (G != GenType::Quiets)
-            list = emitPromotions<R>(pos, list, limit, promo, from);
+            list = emit<R, PROMOTION>(pos, list, limit, promo, from);
     }
     return list;
 }
@@ -287,7 +253,7 @@ inline ScoredMove* generateMagician(const Position& pos, const Sets& s, ScoredMo
 
     if constexpr (Pt == Magician)
         if constexpr (G != GenType::Quiets)
-            list = emitPromotions<R>(pos, list, limit, s.basePromotion & reach & steps, from);
+            list = emit<R, PROMOTION>(pos, list, limit, s.basePromotion & reach & steps, from);
 
     Bitboard demotions = reach & ~s.own;
     if constexpr (G == GenType::Captures)
@@ -296,7 +262,7 @@ inline ScoredMove* generateMagician(const Position& pos, const Sets& s, ScoredMo
         demotions &= s.towers;
     else
         demotions &= s.demotable | s.towers;
-    list = emitDemotions<R>(pos, list, limit, demotions, from);
+    list = emit<R, DEMOTION>(pos, list, limit, demotions, from);
 
     Bitboard T = steps;
     Bitboard C = 0;
@@ -317,7 +283,7 @@ inline ScoredMove* generateMagician(const Position& pos, const Sets& s, ScoredMo
         const Bitboard partners = s.magicianPartners & StepTargets[RowNeighbours][from];
         T &= ~partners;
         if constexpr (G != GenType::Quiets)
-            list = emitExchanges<R>(pos, list, limit, partners, from);
+            list = emit<R, EXCHANGE>(pos, list, limit, partners, from);
     }
     return emitRest<G, R>(pos, list, limit, T, C, from);
 }
@@ -341,7 +307,7 @@ inline ScoredMove* generateLeader(const Position& pos, const Sets& s, ScoredMove
             if (rules.exchanges) {
                 const Bitboard* bt = pos.byType;
                 const Bitboard partners = lt == Zarn_archer ? bt[Warrior] | bt[Bondsman] : bt[Archer];
-                list = emitExchanges<R>(pos, list, limit,
+                list = emit<R, EXCHANGE>(pos, list, limit,
                                         s.own & partners & StepTargets[RowNeighbours][from] & ~s.towers, from);
             }
         }
@@ -449,9 +415,9 @@ ScoredMove* generateBlocks(const Position& pos, const Sets& s, ScoredMove* list,
         if (rules.capturePromotions) {
             const Bitboard promo = T & s.enemy & (bt[Archer] | (rules.swordsCaptureMounts ? s.enemyMounts : 0));
             T ^= promo;
-            list = emitPromotions<R>(pos, list, limit, promo, from);
+            list = emit<R, PROMOTION>(pos, list, limit, promo, from);
         }
-        list = emitNormal<R>(pos, list, limit, T, from);
+        list = emit<R, NORMAL>(pos, list, limit, T, from);
     }
     for (int i = 0; i < cnt[Assassin]; ++i) {
         const Square from = pl[Assassin][i];
@@ -459,9 +425,9 @@ ScoredMove* generateBlocks(const Position& pos, const Sets& s, ScoredMove* list,
         if (rules.capturePromotions) {
             const Bitboard promo = T & s.enemyMounts;
             T ^= promo;
-            list = emitPromotions<R>(pos, list, limit, promo, from);
+            list = emit<R, PROMOTION>(pos, list, limit, promo, from);
         }
-        list = emitNormal<R>(pos, list, limit, T, from);
+        list = emit<R, NORMAL>(pos, list, limit, T, from);
     }
     for (int i = 0; i < cnt[Archer]; ++i) {
         const Square from = pl[Archer][i];
@@ -469,27 +435,27 @@ ScoredMove* generateBlocks(const Position& pos, const Sets& s, ScoredMove* list,
         if (rules.capturePromotions) {
             const Bitboard promo = T & s.enemyMounts;
             T ^= promo;
-            list = emitPromotions<R>(pos, list, limit, promo, from);
+            list = emit<R, PROMOTION>(pos, list, limit, promo, from);
         }
-        list = emitNormal<R>(pos, list, limit, T, from);
+        list = emit<R, NORMAL>(pos, list, limit, T, from);
     }
     for (PieceType pt : {Magician, Magician1, Magician2})
         for (int i = 0; i < cnt[pt]; ++i) {
             const Square from = pl[pt][i];
             const Bitboard T = targetsFor(from);
-            list = emitDemotions<R>(pos, list, limit, StepTargets[pt][from] & T & (s.demotable | s.towers), from);
+            list = emit<R, DEMOTION>(pos, list, limit, StepTargets[pt][from] & T & (s.demotable | s.towers), from);
             const Bitboard steps =
                 pt == Magician2 ? warriorAttacks(pos, from, s.occ) : StepTargets[RowOrthogonal1][from];
-            list = emitNormal<R>(pos, list, limit, steps & s.empty & T & ~s.towers, from);
+            list = emit<R, NORMAL>(pos, list, limit, steps & s.empty & T & ~s.towers, from);
         }
     for (int i = 0; i < cnt[Warrior]; ++i) {
         const Square from = pl[Warrior][i];
-        list = emitNormal<R>(pos, list, limit, warriorAttacks(pos, from, s.occ) & targetsFor(from), from);
+        list = emit<R, NORMAL>(pos, list, limit, warriorAttacks(pos, from, s.occ) & targetsFor(from), from);
     }
     if (bondsmenMove)
         for (int i = 0; i < cnt[Bondsman]; ++i) {
             const Square from = pl[Bondsman][i];
-            list = emitNormal<R>(pos, list, limit, bondsmanAttacks(pos, from, targets, true) & targetsFor(from),
+            list = emit<R, NORMAL>(pos, list, limit, bondsmanAttacks(pos, from, targets, true) & targetsFor(from),
                                  from);
         }
     return list;
@@ -570,7 +536,7 @@ ScoredMove* generateEvasionsT(const Position& pos, ScoredMove* list, const Score
         Bitboard T = bondsmanAttacks(pos, ksq, flights, true) & flights;
         if (royal)
             T &= ~s.towers;
-        list = emitNormal<R>(pos, list, limit, T, ksq);
+        list = emit<R, NORMAL>(pos, list, limit, T, ksq);
     } else {
         const Bitboard steps = lt == Zarn          ? zarnAttacks(pos, ksq, ~s.own, true)
                                : lt == Zarn_archer ? StepTargets[Archer][ksq]
@@ -581,14 +547,14 @@ ScoredMove* generateEvasionsT(const Position& pos, ScoredMove* list, const Score
             if (lt == Zarn_sword)
                 base &= ~s.swordBarred;
             stepsNoTower &= ~base;
-            list = emitPromotions<R>(pos, list, limit, base, ksq);
+            list = emit<R, PROMOTION>(pos, list, limit, base, ksq);
             if (rules.capturePromotions) {
                 const Bitboard* bt = pos.byType;
                 const Bitboard victims = lt == Zarn_sword ? bt[Archer] | (rules.swordsCaptureMounts ? s.enemyMounts : 0)
                                                           : s.enemyMounts;
                 const Bitboard promo = stepsNoTower & flights & s.enemy & victims;
                 stepsNoTower &= ~promo;
-                list = emitPromotions<R>(pos, list, limit, promo, ksq);
+                list = emit<R, PROMOTION>(pos, list, limit, promo, ksq);
             }
         }
         Bitboard T = stepsNoTower & flights;
@@ -611,7 +577,7 @@ ScoredMove* generateEvasionsT(const Position& pos, ScoredMove* list, const Score
                     T |= s.breachedOf[s.them] & steps & s.empty;
             }
         }
-        list = emitNormal<R>(pos, list, limit, T, ksq);
+        list = emit<R, NORMAL>(pos, list, limit, T, ksq);
     }
 
     // 4. With two checkers a single move rarely helps.
@@ -874,7 +840,7 @@ ScoredMove* generateQuietChecksT(const Position& pos, ScoredMove* list, const Sc
                 return list;
             T &= ~towers;
         }
-        return emitNormal<R>(pos, list, limit, T, carrier);
+        return emit<R, NORMAL>(pos, list, limit, T, carrier);
     }
 
     // 3. Candidates for discovered checks and for opening a route.
@@ -889,7 +855,7 @@ ScoredMove* generateQuietChecksT(const Position& pos, ScoredMove* list, const Sc
             T = leaderFilter(T, from);
         if (!(ci.discoveryCandidates & bit(from)) && winSquareCount[us] == 1)
             T &= ~winSquares[us];
-        list = emitNormal<R>(pos, list, limit, T, from);
+        list = emit<R, NORMAL>(pos, list, limit, T, from);
     }
 
     // 5. Direct checks and the carrier's threats.
@@ -901,7 +867,7 @@ ScoredMove* generateQuietChecksT(const Position& pos, ScoredMove* list, const Sc
             if (candidates & bit(from))
                 continue;
             const Bitboard steps = pt == Assassin ? assassinAttacks(pos, from, occ) : StepTargets[pt][from];
-            list = emitNormal<R>(pos, list, limit, (steps & empty & ci.checkSquares[pt]) | carrierThreats(from, steps),
+            list = emit<R, NORMAL>(pos, list, limit, (steps & empty & ci.checkSquares[pt]) | carrierThreats(from, steps),
                                  from);
         }
     if (rt.filled)
@@ -909,7 +875,7 @@ ScoredMove* generateQuietChecksT(const Position& pos, ScoredMove* list, const Sc
             for (int i = 0; i < cnt[pt]; ++i) {
                 const Square from = pl[pt][i];
                 if (!(candidates & bit(from)))
-                    list = emitNormal<R>(pos, list, limit, carrierThreats(from, stepsOf(from)), from);
+                    list = emit<R, NORMAL>(pos, list, limit, carrierThreats(from, stepsOf(from)), from);
             }
     for (PieceType pt : {Warrior, Bondsman})
         for (int i = 0; i < cnt[pt]; ++i) {
@@ -921,7 +887,7 @@ ScoredMove* generateQuietChecksT(const Position& pos, ScoredMove* list, const Sc
             Bitboard steps = pt == Warrior ? warriorAttacks(pos, from, occ) : bondsmanAttacks(pos, from, ~own, true);
             if (pt == Bondsman && lt == Bondsman && from == leader && royal)
                 steps = leaderFilter(steps, from);
-            list = emitNormal<R>(pos, list, limit, (steps & empty & ci.checkSquares[pt]) | carrierThreats(from, steps),
+            list = emit<R, NORMAL>(pos, list, limit, (steps & empty & ci.checkSquares[pt]) | carrierThreats(from, steps),
                                  from);
         }
     if (lt != Bondsman && !(candidates & bit(leader))) {
@@ -933,7 +899,7 @@ ScoredMove* generateQuietChecksT(const Position& pos, ScoredMove* list, const Sc
             T = (T | carrierThreats(leader, steps)) & ~towers;
         else
             T = leaderFilter(T, leader) & empty;
-        list = emitNormal<R>(pos, list, limit, T, leader);
+        list = emit<R, NORMAL>(pos, list, limit, T, leader);
     }
     return list;
 }
