@@ -385,9 +385,7 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
 
 }  // namespace
 
-void do_move(Position& pos, Move m, PositionState& newState, const CheckContext& ci, bool givesCheck) {
-    (void)ci;  // the checkers are found from the board (see step 14)
-
+void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck) {
     // 1. Link the new record with the carried-forward part of the old one.
     countNode(pos);
     PositionState& st = newState;
@@ -552,7 +550,7 @@ void do_move(Position& pos, Move m, PositionState& newState, const CheckContext&
 void do_move(Position& pos, Move m, PositionState& newState) {
     CheckContext ci(pos);
     const bool givesCheck = moveGivesCheck(pos, m, ci);
-    do_move(pos, m, newState, ci, givesCheck);
+    do_move(pos, m, newState, givesCheck);
 }
 
 void undo_move(Position& pos, Move m) {

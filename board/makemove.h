@@ -33,10 +33,10 @@ namespace varlok {
 // Bonus for the first breach of a tower in the own half.
 constexpr Score FirstBreachBonus = makeScore(120, 120);
 
-// Makes m. ci is the context of the position before the move; givesCheck
-// must be moveGivesCheck(pos, m, ci) (a true answer for a move that in the
-// end checks nobody is harmless; a false answer leaves checkers empty).
-void do_move(Position& pos, Move m, PositionState& newState, const CheckContext& ci, bool givesCheck);
+// Makes m. givesCheck must be moveGivesCheck of m on the position before
+// the move (a true answer for a move that in the end checks nobody is
+// harmless; a false answer leaves checkers empty).
+void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck);
 
 // Builds the context and the gives-check answer, then makes m.
 void do_move(Position& pos, Move m, PositionState& newState);

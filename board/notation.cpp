@@ -215,7 +215,7 @@ std::string moveToSan(Position& pos, Move m) {
     bool won = false;
     if (rescueGeneral) {
         PositionState st;
-        do_move(pos, m, st, ci, givesCheck);
+        do_move(pos, m, st, givesCheck);
         const Square q = pos.siege1CaptiveSquare;
         won = q != NoSquare && pos.boardPieces[q] != NoPiece &&
               ((winSquares[WHITE] | winSquares[BLACK]) & SquareMask[q]);
@@ -225,7 +225,7 @@ std::string moveToSan(Position& pos, Move m) {
     }
     if (!won && givesCheck) {
         PositionState st;
-        do_move(pos, m, st, ci, givesCheck);
+        do_move(pos, m, st, givesCheck);
         ScoredMove moves[MoveListCapacity];
         san += generateLegal(pos, moves) == moves ? '#' : '+';
         undo_move(pos, m);
@@ -287,7 +287,7 @@ std::string pvLogLine(Position& root, int depth, Value v, int64_t ms, const Move
         length += san.size() + 1;
         CheckContext ci(root);
         const bool givesCheck = moveGivesCheck(root, *m, ci);
-        do_move(root, *m, states.emplace_back(), ci, givesCheck);
+        do_move(root, *m, states.emplace_back(), givesCheck);
         ++made;
     }
     while (made > 0)

@@ -21,7 +21,7 @@ uint64_t perft(Position& pos, Depth depth) {
     PositionState st;
     uint64_t leaves = 0;
     for (const ScoredMove* sm = moves; sm != end; ++sm) {
-        do_move(pos, sm->move, st, ci, moveGivesCheck(pos, sm->move, ci));
+        do_move(pos, sm->move, st, moveGivesCheck(pos, sm->move, ci));
         leaves += perft(pos, depth - OnePly);
         undo_move(pos, sm->move);
     }

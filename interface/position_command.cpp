@@ -56,7 +56,7 @@ bool positionCommand(Position& pos, std::istream& words, StateQueueOwner& owner)
             return false;
         }
         owner->emplace_back();
-        do_move(pos, m, owner->back(), ci, moveGivesCheck(pos, m, ci));
+        do_move(pos, m, owner->back(), moveGivesCheck(pos, m, ci));
     }
     updateNpm(pos, WHITE);
     updateNpm(pos, BLACK);

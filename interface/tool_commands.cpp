@@ -133,7 +133,7 @@ bool convertMovesToSan(Position& pos, const std::string& text, std::string& resu
         }
         result += moveToSan(pos, m) + " ";
         owner->emplace_back();
-        do_move(pos, m, owner->back(), ci, moveGivesCheck(pos, m, ci));
+        do_move(pos, m, owner->back(), moveGivesCheck(pos, m, ci));
     }
     return true;
 }

@@ -248,7 +248,7 @@ void choose_move() {
     } else {
         PositionState st;
         CheckContext ci(rootPosition);
-        do_move(rootPosition, m, st, ci, moveGivesCheck(rootPosition, m, ci));
+        do_move(rootPosition, m, st, moveGivesCheck(rootPosition, m, ci));
         const Square captive = rootPosition.siege1CaptiveSquare;
         win = rescueGeneral && captive != NoSquare && rootPosition.boardPieces[captive] != NoPiece
               && ((winSquares[WHITE] | winSquares[BLACK]) & SquareMask[captive]);

@@ -171,7 +171,7 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
 
         frame->currentMove = move;
         const bool pushed = pushMoveStack(pos, move);
-        do_move(pos, move, st, ci, givesCheck);
+        do_move(pos, move, st, givesCheck);
         currentTable->prefetch(pos.st->key);
         // The child's form follows its real checkers: the gives-check test
         // can say "check" for a move that checks nobody.

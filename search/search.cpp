@@ -347,7 +347,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
                         continue;
                     frame->currentMove = m;
                     const bool pushed = pushMoveStack(pos, m);
-                    do_move(pos, m, st, ci, moveGivesCheck(pos, m, ci));
+                    do_move(pos, m, st, moveGivesCheck(pos, m, ci));
                     const Value v = -search<NON_PV_NODE>(pos, frame + 1, -rbeta, -rbeta + 1, rdepth);
                     undo_move(pos, m);
                     popMoveStack(pos, pushed);
@@ -495,7 +495,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
         if (!SplitNode && !captureOrPromotion && quietCount < MaxQuietsSearched)
             quietsSearched[quietCount++] = move;
         const bool pushed = pushMoveStack(pos, move);
-        do_move(pos, move, st, ci, givesCheck);
+        do_move(pos, move, st, givesCheck);
         currentTable->prefetch(pos.st->key);
 
         // The gives-check test can say "check" for a move that checks nobody

@@ -97,7 +97,7 @@ protected:
 
         CheckContext ci(pos);
         const bool givesCheck = moveGivesCheck(pos, m, ci);
-        do_move(pos, m, st, ci, givesCheck);
+        do_move(pos, m, st, givesCheck);
 
         const std::string where = "move " + std::to_string(m) + " game type " + std::to_string(gameType);
         testing::expectConsistent(pos, where);
