@@ -161,6 +161,19 @@ inline ScoredMove* emitRest(const Position& pos, ScoredMove* list, const ScoredM
     return emit<R, NORMAL>(pos, list, limit, T, from);
 }
 
+// The captures and the steps, with the captive actions the rescue types add.
+template <GenType G, Siege R>
+inline ScoredMove* emitWithSiege(const Position& pos, const Sets& s, ScoredMove* list, const ScoredMove* limit,
+                                 Bitboard T, Square from, Bitboard steps, Role role, bool swordLike) {
+    Bitboard C = s.enemy;
+    if constexpr (R != Siege::None) {
+        const SiegeTargets add = siegeTargets<R>(s, from, steps, role, swordLike);
+        C |= add.carrierDest | add.pickups;
+        T |= add.handOver;
+    }
+    return emitRest<G, R>(pos, list, limit, T, C, from);
+}
+
 // The promotions of a piece that promotes on the base squares and by
 // capture: they leave T, so the rest are emitted as plain steps. A
 // Sword-moving piece promotes by capturing an Archer (or a mount under
@@ -191,13 +204,7 @@ inline ScoredMove* generateStepper(const Position& pos, const Sets& s, ScoredMov
     if constexpr (Pt == Sword || Pt == Assassin || Pt == Archer)
         list = emitPromotionTargets<G, R>(pos, s, list, limit, from, T, Pt == Sword);
 
-    Bitboard C = s.enemy;
-    if constexpr (R != Siege::None) {
-        const SiegeTargets add = siegeTargets<R>(s, from, steps, Role::Plain, Pt == Sword);
-        C |= add.carrierDest | add.pickups;
-        T |= add.handOver;
-    }
-    return emitRest<G, R>(pos, list, limit, T, C, from);
+    return emitWithSiege<G, R>(pos, s, list, limit, T, from, steps, Role::Plain, Pt == Sword);
 }
 
 // Magician, Magician1 and Magician2: demotions within the reach row, steps
@@ -270,13 +277,7 @@ inline ScoredMove* generateLeader(const Position& pos, const Sets& s, ScoredMove
         list = emitPromotionTargets<G, R>(pos, s, list, limit, from, T, lt == Zarn_sword);
     }
 
-    Bitboard C = s.enemy;
-    if constexpr (R != Siege::None) {
-        const SiegeTargets add = siegeTargets<R>(s, from, steps, Role::Leader, lt == Zarn_sword);
-        C |= add.carrierDest | add.pickups;
-        T |= add.handOver;
-    }
-    return emitRest<G, R>(pos, list, limit, T, C, from);
+    return emitWithSiege<G, R>(pos, s, list, limit, T, from, steps, Role::Leader, lt == Zarn_sword);
 }
 
 template <GenType G, Siege R>
