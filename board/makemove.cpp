@@ -404,6 +404,7 @@ void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck) {
     st.undoFlags = 0;
     pos.st = &st;
 
+    // 2. The side changes in the key; the ply counters run on.
     Key k = st.key ^ sideKey;
     ++st.pliesSinceCapture;
     ++st.pliesSinceNull;
@@ -435,7 +436,7 @@ void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck) {
                          (pos.byColor[us] & bit(to));
     st.isSiege1Exchange = siegeEx;
 
-    // 5.-6. Targets that legal play never produces.
+    // 5. Targets that legal play never produces.
     if (target != NoPiece) [[likely]] {
         if (colorOf(target) == us && type != EXCHANGE && !siegeEx) [[unlikely]]
             reportOwnTarget(pos, m);
@@ -470,7 +471,7 @@ void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck) {
     const bool walkIn = toTower && (type == NORMAL || type == PROMOTION);
     const bool relocates = (type == NORMAL || type == PROMOTION) && !siegeEx && !walkIn;
 
-    // 7. The target leaves the board (a demoted or exchanging one comes back
+    // 6. The target leaves the board (a demoted or exchanging one comes back
     // with its new type below).
     if (target != NoPiece && !siegeEx) {
         st.capturedColor = uint8_t(colorOf(target));
@@ -478,7 +479,7 @@ void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck) {
         st.pliesSinceCapture = 0;
     }
 
-    // 8.-9. Walk-ins, breaches and the captives.
+    // 7. Walk-ins, breaches and the captives.
     if (walkIn) {
         st.undoFlags |= WalkedIn;
         st.towerEntrantType = pt;
@@ -499,14 +500,14 @@ void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck) {
                             pos.siege2CaptiveSquare[BLACK] == from))
         releasedColor = siege2Step(pos, st, k, m, toTower, target == NoPiece);
 
-    // 10. + 12. The mover changes squares.
+    // 8. The mover changes squares.
     if (relocates) {
         movePiece(pos, from, to);
         k ^= psqKeys[us][pt][from] ^ psqKeys[us][pt][to];
         addScore(st.psqScore, Score(uint32_t(PieceSquareScore[mover][to]) - uint32_t(PieceSquareScore[mover][from])));
     }
 
-    // 11. Type changes. An exchange trades ranks in place wherever the
+    // 9. Type changes. An exchange trades ranks in place wherever the
     // partner stands (legality keeps partners out of the towers, and undo_move
     // expects both pieces back in any case).
     if (type == EXCHANGE) {
@@ -531,16 +532,16 @@ void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck) {
     if (releasedColor >= 0)
         addCounted(pos, st, k, makePiece(Color(releasedColor), Zarn), from);
 
-    // 13.
+    // 10. What was taken, for the take-back and the search, and the new key.
     st.capturedPieceType = ct;
     st.key = k;
 
-    // 15. Siege score, then the side to move.
+    // 11. Siege score, then the side to move.
     if (rescue)
         st.siegeScore = computeSiegeScore(pos);
     pos.sideToMove = them;
 
-    // 14. Checkers: only a move that may check needs the look-up; it is
+    // 12. Checkers: only a move that may check needs the look-up; it is
     // made on the finished board, so discovered, promoted, demoted and
     // released attackers are all found.
     if (givesCheck)

@@ -41,13 +41,13 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
     if (gameDecided(pos, prev->ply, decided))
         return decided;
 
-    // Step 3-4. Frame and draw
+    // Step 3. Frame and draw
     frame->currentMove = NoMove;
     const int32_t ply = frame->ply = prev->ply + 1;
     if (isDrawNoRepetition(pos) || ply > 100)
         return drawScore[us];
 
-    // Step 5-6. Table probe and cut-off
+    // Step 4. Table probe and cut-off
     const Depth ttDepth = InCheck || depth >= -2 ? -2 : -4;
     const Key key = pos.st->key;
     const TableEntry* tte = currentTable->probe(key);
@@ -71,10 +71,10 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
     bool allMoves = false;
 
     if constexpr (InCheck) {
-        // Step 8. No stand pat in check
+        // Step 5. No stand pat in check: every evasion is searched
         frame->staticEval = frame->evalMargin = NoneValue;
     } else {
-        // Step 7. Stand pat, or all moves when the captive is about to be won
+        // Step 6. Stand pat, or all moves when the captive is about to be won
         Color carrier;
         if (rescueGeneral && depth >= -10 && siege1ImminentWin(pos, carrier)
             && (carrier != us || MateValue - ply >= alpha)) {
@@ -105,7 +105,7 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
         }
     }
 
-    // Step 9. Picker
+    // Step 7. Picker
     const MoveType prevType = moveType(prevMove);
     const Square recaptureSquare = prevType == DEMOTION || prevType == EXCHANGE ? fromSquare(prevMove)
                                                                                : toSquare(prevMove);
@@ -121,7 +121,7 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
     if (InCheck && move == NoMove)
         return ply - MateValue;
 
-    // Step 10. Move loop
+    // Step 8. Move loop
     Move bestMove = NoMove;
     PositionState st;
     for (; move != NoMove; move = mp.pick_move()) {
@@ -199,7 +199,7 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
             break;
     }
 
-    // Step 11. End
+    // Step 9. End
     if (InCheck && bestValue == -InfiniteValue)
         return ply - MateValue;
 
