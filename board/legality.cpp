@@ -12,7 +12,6 @@
 
 namespace varlok {
 
-PseudoLegalStats pseudoLegalStats;
 
 namespace {
 
@@ -300,7 +299,7 @@ bool isPL(const Position& pos, Move m) {
         // Magician's exchange partner takes it by no hand-over.
         if (!(StepTargets[RowNeighbours][from] & bit(to)) || (pt == Magician && isExchange(pos, from, to)) ||
             (rescueZarn && (winSquares[us] & bit(from))) || isTowerSquare(pos, to)) {
-            ++pseudoLegalStats.siege;
+            ++pos.statistics.refusedSiege;
             return false;
         }
     }
@@ -309,17 +308,17 @@ bool isPL(const Position& pos, Move m) {
     switch (type) {
     case NORMAL:
         if (isDemotion(pos, from, to) || isExchange(pos, from, to)) {
-            ++pseudoLegalStats.normal;
+            ++pos.statistics.refusedNormal;
             return false;
         }
         if (isPromotion(pos, from, to) && !isBasePromotion(us, pt, to, target != NoPiece)) {
-            ++pseudoLegalStats.normal;
+            ++pos.statistics.refusedNormal;
             return false;
         }
         break;
     case DEMOTION:
         if (!isDemotion(pos, from, to)) {
-            ++pseudoLegalStats.demotion;
+            ++pos.statistics.refusedDemotion;
             return false;
         }
         break;
@@ -328,26 +327,26 @@ bool isPL(const Position& pos, Move m) {
         // trades only with an Archer, and nobody trades while in check.
         if (!isExchange(pos, from, to) || !(StepTargets[RowNeighbours][from] & bit(to)) ||
             (pt == Zarn_sword && typeOf(target) != Archer) || pos.st->checkers || isTowerSquare(pos, to)) {
-            ++pseudoLegalStats.exchange;
+            ++pos.statistics.refusedExchange;
             return false;
         }
         break;
     case PROMOTION:
         if (!isPromotion(pos, from, to)) {
-            ++pseudoLegalStats.promotion;
+            ++pos.statistics.refusedPromotion;
             return false;
         }
         break;
     }
     // Magicians never take a piece: they demote it.
     if (isMagicianType(pt) && (type == NORMAL || type == PROMOTION) && target != NoPiece && colorOf(target) != us) {
-        ++pseudoLegalStats.normal;
+        ++pos.statistics.refusedNormal;
         return false;
     }
 
     const bool demotionOrExchange = type == DEMOTION || type == EXCHANGE;
     if (!rescue && action != NoCaptiveAction) {
-        ++pseudoLegalStats.siege;
+        ++pos.statistics.refusedSiege;
         return false;
     }
 
@@ -364,7 +363,7 @@ bool isPL(const Position& pos, Move m) {
         case Dropoff: ok = false; break;
         }
         if (!ok) {
-            ++pseudoLegalStats.siege;
+            ++pos.statistics.refusedSiege;
             return false;
         }
     }
@@ -373,8 +372,8 @@ bool isPL(const Position& pos, Move m) {
     if (rescueZarn) {
         const Square* cs = pos.siege2CaptiveSquare;
         const bool liveW = liveCaptive(pos, WHITE), liveB = liveCaptive(pos, BLACK);
-        const auto fail = [] {
-            ++pseudoLegalStats.siege;
+        const auto fail = [&pos] {
+            ++pos.statistics.refusedSiege;
             return false;
         };
         switch (action) {
@@ -425,7 +424,7 @@ bool isPL(const Position& pos, Move m) {
         default: expected = makeNormalMove(pos, from, to); break;
         }
         if (captiveAction(expected) != action) {
-            ++pseudoLegalStats.siege;
+            ++pos.statistics.refusedSiege;
             return false;
         }
     }
@@ -433,11 +432,11 @@ bool isPL(const Position& pos, Move m) {
     // 6. Towers: the royal leader never enters one, Magicians only breach.
     if (rescue) {
         if (leaderEntersTower(pos, m)) {
-            ++pseudoLegalStats.siege;
+            ++pos.statistics.refusedSiege;
             return false;
         }
         if (isMagicianType(pt) && isTowerSquare(pos, to) && type != DEMOTION) {
-            ++pseudoLegalStats.siege;
+            ++pos.statistics.refusedSiege;
             return false;
         }
     }

@@ -13,39 +13,12 @@
 // statistics counters that every search thread bumps.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
 #include "board/types.h"
 
 namespace varlok {
-
-// Rejection counts of isPL: a NORMAL word that is really another type, a
-// DEMOTION, PROMOTION or EXCHANGE word that is none, and captive, tower and
-// siege reasons.
-// Every search thread bumps them, so each is a relaxed atomic: concurrent
-// updates are defined and a count needs no ordering. An increment is a
-// plain load and store rather than a locked read-modify-write: a count lost
-// to a concurrent bump is harmless, a locked instruction per move test is not.
-class StatCounter {
-public:
-    void operator++() { value_.store(value_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
-    [[nodiscard]] uint64_t get() const { return value_.load(std::memory_order_relaxed); }
-    void reset() { value_.store(0, std::memory_order_relaxed); }
-
-private:
-    std::atomic<uint64_t> value_{0};
-};
-
-struct PseudoLegalStats {
-    StatCounter normal;     // " FPLN:"
-    StatCounter demotion;   // " FPLD:"
-    StatCounter promotion;  // " FPLP:"
-    StatCounter exchange;   // " FPLE:"
-    StatCounter siege;      // "  FPLS1:"
-};
-extern PseudoLegalStats pseudoLegalStats;
 
 [[nodiscard]] bool PLLegal(const Position& pos, Move m, Bitboard pinned);
 [[nodiscard]] bool isPL(const Position& pos, Move m);

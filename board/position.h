@@ -73,6 +73,36 @@ struct MoveLog {
     Move moves[MoveLogSize];
     uint8_t captured[MoveLogSize];
 };
+// Statistics of the searches run on a position, written with the search's
+// debug figures. Every thread counts on its own position copy, so no cache
+// line is shared on the hot paths; a split point adds its helpers' counts
+// to the master's position as it does their nodes.
+struct SearchStatistics {
+    uint64_t evaluations;          // " evaluated:"
+    uint64_t pseudoLegalTests;     // " PLT:" table moves and killers tested
+    uint64_t pseudoLegalFailures;  // " FPL:" of those, not pseudo-legal
+    // Moves the pseudo-legality test refused, by the reason's kind.
+    uint64_t refusedNormal;        // " FPLN:"
+    uint64_t refusedDemotion;      // " FPLD:"
+    uint64_t refusedPromotion;     // " FPLP:"
+    uint64_t refusedExchange;      // " FPLE:"
+    uint64_t refusedSiege;         // "  FPLS1:"
+    uint64_t exchangeSequences;    // " see:" exchange evaluations that ran the sequence
+
+    SearchStatistics& operator+=(const SearchStatistics& other) {
+        evaluations += other.evaluations;
+        pseudoLegalTests += other.pseudoLegalTests;
+        pseudoLegalFailures += other.pseudoLegalFailures;
+        refusedNormal += other.refusedNormal;
+        refusedDemotion += other.refusedDemotion;
+        refusedPromotion += other.refusedPromotion;
+        refusedExchange += other.refusedExchange;
+        refusedSiege += other.refusedSiege;
+        exchangeSequences += other.exchangeSequences;
+        return *this;
+    }
+};
+
 constexpr int InitialFenSize = 800;
 constexpr int PieceListSlots = 16;  // most pieces of one colour and type a position can hold
 
@@ -93,6 +123,8 @@ struct Position {
     int32_t plyCount;
     Color sideToMove;
     Thread* ownerThread;
+    // Counting changes nothing of the position, so const users count too.
+    mutable SearchStatistics statistics;
     PositionState* st;
     Square siege1CaptiveSquare;
     Square siege1LastCaptiveSquare;

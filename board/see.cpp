@@ -11,8 +11,6 @@
 
 namespace varlok {
 
-std::atomic<uint64_t> seeCalls{0};
-
 namespace {
 
 constexpr int GainListSize = 72;  // more than one entry per piece, plus the closing one
@@ -176,7 +174,7 @@ int see(Position& pos, Move m) {
         return unanswered;
 
     // 4. The exchange sequence.
-    seeCalls.store(seeCalls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    ++pos.statistics.exchangeSequences;
     bool royal[ColorNb];
     int leaderLimit[ColorNb];
     Square leader[ColorNb];

@@ -15,18 +15,12 @@
 // one entry per capture, at most one per piece, plus a closing entry.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
 #include "board/types.h"
 
 namespace varlok {
-
-// Calls that reached the exchange sequence (" see:" of the search
-// statistics); shared by all threads, counted without ordering and
-// without a locked increment, so a concurrent bump may be lost.
-extern std::atomic<uint64_t> seeCalls;
 
 [[nodiscard]] int see(Position& pos, Move m);
 

@@ -17,7 +17,6 @@ namespace varlok {
 Color rootColor = WHITE;
 int32_t rootSwordBalance = 0;
 int32_t rootPieceMaterial[ColorNb] = {0, 0};
-std::atomic<uint32_t> evalCount{0};
 Score traceScores[ColorNb][TraceTermNb] = {};
 
 namespace {
@@ -417,7 +416,7 @@ int32_t hundredths(int32_t v) {
 
 template <bool Trace>
 Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::ostream* out) {
-    evalCount.store(evalCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    ++pos.statistics.evaluations;
     margin = 0;
 
     // Step 1. Material and piece-square scores with the tempo bonus.

@@ -18,7 +18,6 @@
 // the stack and are all written before any term reads them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -35,10 +34,6 @@ namespace varlok {
 extern Color rootColor;
 extern int32_t rootSwordBalance;
 extern int32_t rootPieceMaterial[ColorNb];
-
-// Number of evaluations; a statistics counter shared by all threads, where
-// a lost increment is harmless.
-extern std::atomic<uint32_t> evalCount;
 
 // Value of the position for the side to move; margin is always set to 0.
 Value evaluate(const Position& pos, MaterialTable& table, Value& margin);

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "board/position.h"
 #include "board/types.h"
 
 namespace varlok {
@@ -72,16 +73,10 @@ constexpr int32_t HistoryLimit = 2000;
 inline PieceSquareTable historyTable;  // quiet-move history
 inline PieceSquareTable gainTable;     // largest recent static-evaluation gain of a quiet move
 
-inline std::atomic<uint32_t> pseudoLegalTests{0};     // " PLT:"
-inline std::atomic<uint32_t> pseudoLegalFailures{0};  // " FPL:"
-
 // Counts one pseudo-legality test of a table move or killer.
-inline void countPseudoLegalTest(bool passed) {
-    // Plain load and store: a lost count is harmless and needs no locked
-    // instruction on this hot path.
-    pseudoLegalTests.store(pseudoLegalTests.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    if (!passed)
-        pseudoLegalFailures.store(pseudoLegalFailures.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+inline void countPseudoLegalTest(const Position& pos, bool passed) {
+    ++pos.statistics.pseudoLegalTests;
+    pos.statistics.pseudoLegalFailures += passed ? 0 : 1;
 }
 
 }  // namespace varlok

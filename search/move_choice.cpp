@@ -41,30 +41,22 @@ constexpr int32_t NodeLimitTimerPeriodMs = 10;
 
 void zeroStatistics() {
     reportedNodes = 0;
-    evalCount.store(0, std::memory_order_relaxed);
-    pseudoLegalTests.store(0, std::memory_order_relaxed);
-    pseudoLegalFailures.store(0, std::memory_order_relaxed);
-    pseudoLegalStats.normal.reset();
-    pseudoLegalStats.demotion.reset();
-    pseudoLegalStats.promotion.reset();
-    pseudoLegalStats.exchange.reset();
-    pseudoLegalStats.siege.reset();
+    rootPosition.statistics = {};
     splitPointsOpened.store(0, std::memory_order_relaxed);
     splitPointJoins.store(0, std::memory_order_relaxed);
-    seeCalls.store(0, std::memory_order_relaxed);
     rootPosition.moveLog.count = 0;
 }
 
 void writeStatistics() {
-    std::cout << "nodes searched:" << reportedNodes << " " << " evaluated:" << evalCount.load() << " "
-              << " PLT:" << pseudoLegalTests.load() << " FPL:" << pseudoLegalFailures.load() << " "
-              << " FPLN:" << uint32_t(pseudoLegalStats.normal.get())
-              << " FPLD:" << uint32_t(pseudoLegalStats.demotion.get())
-              << " FPLP:" << uint32_t(pseudoLegalStats.promotion.get()) << " "
-              << " FPLE:" << uint32_t(pseudoLegalStats.exchange.get())
-              << "  FPLS1:" << uint32_t(pseudoLegalStats.siege.get()) << " "
+    // The helpers' counts reach the root position when their split points close.
+    const SearchStatistics& s = rootPosition.statistics;
+    std::cout << "nodes searched:" << reportedNodes << " " << " evaluated:" << uint32_t(s.evaluations) << " "
+              << " PLT:" << uint32_t(s.pseudoLegalTests) << " FPL:" << uint32_t(s.pseudoLegalFailures) << " "
+              << " FPLN:" << uint32_t(s.refusedNormal) << " FPLD:" << uint32_t(s.refusedDemotion)
+              << " FPLP:" << uint32_t(s.refusedPromotion) << " "
+              << " FPLE:" << uint32_t(s.refusedExchange) << "  FPLS1:" << uint32_t(s.refusedSiege) << " "
               << " SNS:" << splitPointsOpened.load() << " SNL:" << splitPointJoins.load() << " "
-              << " see:" << uint32_t(seeCalls.load()) << " ";
+              << " see:" << uint32_t(s.exchangeSequences) << " ";
 }
 
 // Draw scores: by default a draw costs the root side one Sword; a contempt

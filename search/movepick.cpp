@@ -104,7 +104,7 @@ void MovePicker::keepTableMove(bool present) {
     if (!present)
         return;
     const bool usable = isPL(*position, ttMove);
-    countPseudoLegalTest(usable);
+    countPseudoLegalTest(*position, usable);
     if (usable)
         end = cur + 1;
     else
@@ -277,7 +277,7 @@ Move MovePicker::pick_move() {
             if (m == NoMove || (second && m == killers[0].move))
                 break;
             const bool pseudoLegal = isPL(pos, m);
-            countPseudoLegalTest(pseudoLegal);
+            countPseudoLegalTest(pos, pseudoLegal);
             if (pseudoLegal && m != ttMove && pos.boardPieces[toSquare(m)] == NoPiece && !coveredByCaptures(m))
                 return m;
             break;

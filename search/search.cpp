@@ -678,7 +678,7 @@ void extend_line_from_tt(RootLine& rl, Position& pos) {
             break;
         m = tte->move();
         const bool pseudoLegal = isPL(pos, m);
-        countPseudoLegalTest(pseudoLegal);
+        countPseudoLegalTest(pos, pseudoLegal);
         if (!pseudoLegal || !PLLegal(pos, m, pinnedToLeader(pos)) || made >= MaxLineLength)
             break;
         if (isGameDraw(pos) && made >= 2)

@@ -105,6 +105,7 @@ void Thread::work_loop() {
         pos.initialState = *sp->position.st;
         pos.st = &pos.initialState;
         pos.nodeCount = 0;
+        pos.statistics = {};
         pos.ownerThread = this;
         pos.moveStackCount = 0;
         splitPointJoins.fetch_add(1, std::memory_order_relaxed);
@@ -138,6 +139,7 @@ void Thread::work_loop() {
         sp->workerPositions[index] = nullptr;
         const uint64_t remaining = sp->workerMask.fetch_and(~bitOf(index), std::memory_order_relaxed) & ~bitOf(index);
         sp->nodes += pos.nodeCount;
+        sp->statistics += pos.statistics;
         // The last worker out wakes a sleeping master; the master's own lock
         // is taken last.
         if (threadPool.sleepWhileIdle.load(std::memory_order_relaxed) && this != sp->master && remaining == 0)
@@ -280,6 +282,7 @@ Value ThreadPool::split(Position& pos, PlyFrame* frame, Value alpha, Value beta,
     std::fill(std::begin(sp.workerPositions), std::end(sp.workerPositions), nullptr);
     sp.parentFrame = frame;
     sp.nodes = 0;
+    sp.statistics = {};
     master.currentSplitPoint.store(&sp, std::memory_order_relaxed);
 
     // Recruit free threads, up to maxThreadsPerSplitPoint with the master.
@@ -312,6 +315,7 @@ Value ThreadPool::split(Position& pos, PlyFrame* frame, Value alpha, Value beta,
     master.splitPointCount.store(count, std::memory_order_relaxed);
     master.currentSplitPoint.store(sp.parentSplitPoint, std::memory_order_relaxed);
     std::atomic_ref<uint64_t>(pos.nodeCount).store(pos.nodeCount + sp.nodes, std::memory_order_relaxed);
+    pos.statistics += sp.statistics;
     *bestMove = sp.bestMove;
     const Value result = sp.bestValue;
     sp.lock.leave();

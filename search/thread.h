@@ -59,6 +59,7 @@ struct SplitPoint {
     Position* workerPositions[MaxThreads];  // by thread index: its local position while it searches here
     std::atomic<uint64_t> workerMask;       // threads still working here, the master included
     uint64_t nodes;                         // nodes of the threads that have left
+    SearchStatistics statistics;            // and their statistics
     std::atomic<Value> alpha;               // raised under lock, read without it
     Value bestValue;
     Move bestMove;

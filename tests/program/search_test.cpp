@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -355,6 +356,46 @@ TEST(ConsoleSearch, ComputerAgainstComputerPlaysAGameToItsEnd) {
     // After the end every further "g" is refused with the game-over line.
     EXPECT_NE(out.find("Game is over", end + 1), std::string::npos);
     EXPECT_EQ(r.exitCode, 0);
+}
+
+// At message level 2 the engine's move is followed by the search's
+// statistics. With one thread they are the same every time: a fingerprint
+// of the counting as much as of the search.
+TEST(ConsoleSearch, StatisticsFollowTheMoveAtMessageLevel2) {
+    const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
+                                           {"setoption name OwnBook value false", ""},
+                                           {"sp " + MiddleGame, ""},
+                                           {"msglevel 2", ""},
+                                           {"g 5 depth 5", "  WHITE moves "}});
+    EXPECT_NE(r.out.find("nodes searched:5631  evaluated:2283  PLT:527 FPL:34  FPLN:0 FPLD:0 FPLP:0  FPLE:0  "
+                         "FPLS1:0  SNS:0 SNL:0  see:1035 bestmove h2f3 ponder b5c5\n  WHITE moves h2f3 score (48)\n"),
+              std::string::npos)
+        << r.out;
+}
+
+// Helpers count on their own position copies; the counts of a split point
+// reach the move's statistics when it closes.
+TEST(ConsoleSearch, StatisticsOfSeveralThreadsAreSummed) {
+    const SessionResult r = engineSession({{"setoption name Threads value 4", ""},
+                                           {"setoption name OwnBook value false", ""},
+                                           {"sp " + MiddleGame, ""},
+                                           {"msglevel 2", ""},
+                                           {"g 5 depth 7", "  WHITE moves "}});
+    const size_t at = r.out.find("nodes searched:");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::istringstream line(r.out.substr(at + 6, r.out.find('\n', at) - at - 6));  // from "searched:"
+    std::map<std::string, uint64_t> count;
+    std::string word;
+    while (line >> word && word != "bestmove") {
+        const size_t colon = word.find(':');
+        ASSERT_NE(colon, std::string::npos) << word;
+        count[word.substr(0, colon)] = std::stoull(word.substr(colon + 1));
+    }
+    EXPECT_EQ(count.size(), 12u);
+    EXPECT_GT(count["evaluated"], 0u);
+    EXPECT_GT(count["see"], 0u);
+    EXPECT_LE(count["FPL"], count["PLT"]);
+    EXPECT_LE(count["SNL"], 4 * count["SNS"]) << "the master and three helpers join a split point at most";
 }
 
 TEST(ConsoleSearch, QStopsAConsoleSearch) {

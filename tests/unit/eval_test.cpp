@@ -450,10 +450,10 @@ TEST_F(EvalTest, SetsOfUnevaluatedTypesReadAsEmpty) {
 
 TEST_F(EvalTest, EvaluationsAreCounted) {
     set(startFen);
-    const uint32_t before = evalCount.load();
+    const uint64_t before = pos.statistics.evaluations;
     (void)evaluate(pos, *table);
     (void)evaluate(pos, *table);
-    EXPECT_EQ(evalCount.load(), before + 2);
+    EXPECT_EQ(pos.statistics.evaluations, before + 2);
 }
 
 // --- Mirror symmetry ----------------------------------------------------------------

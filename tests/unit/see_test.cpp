@@ -136,6 +136,7 @@ TEST_F(See, LeavesThePositionAsItWas) {
         ScoredMove moves[MoveListCapacity];
         for (ScoredMove* it = moves, *end = generateLegal(pos, moves); it != end; ++it)
             (void)see(pos, it->move);
+        pos.statistics = before.statistics;  // the count of exchange sequences is meant to change
         EXPECT_EQ(std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&pos), sizeof pos), 0)
             << type;
     }
