@@ -38,6 +38,20 @@ constexpr Score FirstBreachBonus = makeScore(120, 120);
 // harmless; a false answer leaves checkers empty).
 void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck);
 
+// The key after m as a plain move: the mover changes squares and a piece on
+// the destination leaves. Exact for most moves; for promotions, exchanges,
+// demotions and captive actions it is only a guess. The search uses it to
+// fetch the table entry while the move is being made.
+[[nodiscard]] inline Key likelyKeyAfter(const Position& pos, Move m) {
+    const Square from = fromSquare(m), to = toSquare(m);
+    const Piece mover = pos.boardPieces[from], target = pos.boardPieces[to];
+    Key k = pos.st->key ^ sideKey ^ psqKeys[colorOf(mover)][typeOf(mover)][from] ^
+            psqKeys[colorOf(mover)][typeOf(mover)][to];
+    if (target != NoPiece)
+        k ^= psqKeys[colorOf(target)][typeOf(target)][to];
+    return k;
+}
+
 // Builds the context and the gives-check answer, then makes m.
 void do_move(Position& pos, Move m, PositionState& newState);
 

@@ -170,6 +170,7 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
             continue;
 
         frame->currentMove = move;
+        currentTable->prefetch(likelyKeyAfter(pos, move));
         const bool pushed = pushMoveStack(pos, move);
         do_move(pos, move, st, givesCheck);
         currentTable->prefetch(pos.st->key);

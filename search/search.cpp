@@ -494,6 +494,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
         frame->currentMove = move;
         if (!SplitNode && !captureOrPromotion && quietCount < MaxQuietsSearched)
             quietsSearched[quietCount++] = move;
+        currentTable->prefetch(likelyKeyAfter(pos, move));
         const bool pushed = pushMoveStack(pos, move);
         do_move(pos, move, st, givesCheck);
         currentTable->prefetch(pos.st->key);

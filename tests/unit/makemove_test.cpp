@@ -94,6 +94,8 @@ protected:
         const bool captiveMove = captiveAction(m) != NoCaptiveAction;
         const bool ownTarget = (pos.byColor[pos.sideToMove] & SquareMask[toSquare(m)]) != 0;
         const int logCount = pos.moveLog.count;
+        const bool plainMove = moveType(m) == NORMAL && !captiveMove && !towerMove && !ownTarget;
+        const Key likelyKey = likelyKeyAfter(pos, m);
 
         CheckContext ci(pos);
         const bool givesCheck = moveGivesCheck(pos, m, ci);
@@ -110,6 +112,9 @@ protected:
         ASSERT_EQ(pos.moveLog.count, std::min(logCount + 1, MoveLogSize - 1)) << where;
         if (!towerMove && !captiveMove) {
             ASSERT_EQ(pos.st->key ^ computeKey(pos), siegeKeyBefore) << where;
+        }
+        if (plainMove) {
+            ASSERT_EQ(pos.st->key, likelyKey) << where;  // the table entry fetched ahead is the right one
         }
         const Score psqExtra = Score(uint32_t(pos.st->psqScore) - uint32_t(computePsqScore(pos)));
         if (!(towerMove && moveType(m) == DEMOTION)) {
