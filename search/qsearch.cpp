@@ -132,6 +132,7 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
 
         if constexpr (!Pv && !InCheck) {
             if (move != ttMove) {
+                bool exchangeWins = false;  // known from the futility test: no need to evaluate it again
                 // Futility: even winning the piece on the destination can't reach beta.
                 if (!givesCheck && enoughMaterial && type == NORMAL && !winningTransfer && !allMoves) {
                     const Value futilityValue = futilityBase + PieceValue[EG][pos.boardPieces[to]];
@@ -139,13 +140,16 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
                         bestValue = std::max(bestValue, futilityValue);
                         continue;
                     }
-                    if (futilityBase < beta && depth < 0 && see(pos, move) <= 0) {
-                        bestValue = std::max(bestValue, futilityBase);
-                        continue;
+                    if (futilityBase < beta && depth < 0) {
+                        if (see(pos, move) <= 0) {
+                            bestValue = std::max(bestValue, futilityBase);
+                            continue;
+                        }
+                        exchangeWins = true;
                     }
                 }
                 // Moves that lose material.
-                if (type != PROMOTION && !winningTransfer && !allMoves && seeIfLosing(pos, move) < 0)
+                if (type != PROMOTION && !winningTransfer && !allMoves && !exchangeWins && seeIfLosing(pos, move) < 0)
                     continue;
                 // Quiet checks that neither threaten mate nor win material.
                 if (givesCheck && type == NORMAL && pos.boardPieces[to] == NoPiece

@@ -368,7 +368,7 @@ TEST(ConsoleSearch, StatisticsFollowTheMoveAtMessageLevel2) {
                                            {"msglevel 2", ""},
                                            {"g 5 depth 5", "  WHITE moves "}});
     EXPECT_NE(r.out.find("nodes searched:5631  evaluated:2283  PLT:527 FPL:34  FPLN:0 FPLD:0 FPLP:0  FPLE:0  "
-                         "FPLS1:0  SNS:0 SNL:0  see:1035 bestmove h2f3 ponder b5c5\n  WHITE moves h2f3 score (48)\n"),
+                         "FPLS1:0  SNS:0 SNL:0  see:1030 bestmove h2f3 ponder b5c5\n  WHITE moves h2f3 score (48)\n"),
               std::string::npos)
         << r.out;
 }
