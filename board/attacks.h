@@ -69,15 +69,20 @@ namespace varlok {
     return diagonalRide(s, blocked) & StepTargets[RowDiagonal3][s];
 }
 
-[[nodiscard]] inline Bitboard bondsmanAttackSet(const Position& pos, Square s) {
-    const Bitboard blocked = occupied(pos) | towerSquares(pos);
+// The full sets under an occupancy that already holds the towers.
+[[nodiscard]] inline Bitboard bondsmanAttackSet(const Position& pos, Square s, Bitboard blocked) {
     return warriorAttacks(pos, s, blocked, true) | orthogonalRide3(s, blocked);
 }
-
-[[nodiscard]] inline Bitboard zarnAttackSet(const Position& pos, Square s) {
-    const Bitboard blocked = occupied(pos) | towerSquares(pos);
+[[nodiscard]] inline Bitboard zarnAttackSet(const Position& pos, Square s, Bitboard blocked) {
     return warriorAttacks(pos, s, blocked, true) |
            ((orthogonalRide(s, blocked) | diagonalRide(s, blocked)) & StepTargets[RowLine3][s]);
+}
+
+[[nodiscard]] inline Bitboard bondsmanAttackSet(const Position& pos, Square s) {
+    return bondsmanAttackSet(pos, s, occupied(pos) | towerSquares(pos));
+}
+[[nodiscard]] inline Bitboard zarnAttackSet(const Position& pos, Square s) {
+    return zarnAttackSet(pos, s, occupied(pos) | towerSquares(pos));
 }
 
 // With the mask flag the ride is looked up only when the mask meets it.

@@ -50,16 +50,20 @@ struct CheckContext {
 [[nodiscard]] inline Bitboard squareAttackersBoth(const Position& pos, Square q, Bitboard occ, Bitboard rideMask) {
     const Bitboard* bt = pos.byType;
     const Bitboard blocked = occ | towerSquares(pos);
-    Bitboard attackers = (bt[Warrior] | bt[Bondsman] | bt[Zarn]) & warriorAttacks(pos, q, blocked, true);
+    Bitboard attackers = (bt[Magician1] & StepTargets[Magician1][q]) | (bt[Magician] & StepTargets[Magician][q]) |
+                         (bt[Magician2] & StepTargets[Magician2][q]) |
+                         ((bt[Archer] | bt[Zarn_archer]) & StepTargets[Archer][q]) |
+                         ((bt[Sword] | bt[Zarn_sword]) & StepTargets[Sword][q]);
+    // The blockable sets are looked up only when such a piece stands within reach.
+    const Bitboard walkers = (bt[Warrior] | bt[Bondsman] | bt[Zarn]) & EmptyBoardMoves[Warrior][q];
+    if (walkers)
+        attackers |= walkers & warriorAttacks(pos, q, blocked, true);
     if (rideMask & StepTargets[RowOrthogonal3][q])
         attackers |= (bt[Bondsman] | bt[Zarn]) & orthogonalRide3(q, blocked);
     if (rideMask & StepTargets[RowDiagonal3][q])
         attackers |= bt[Zarn] & diagonalRide3(q, blocked);
-    attackers |= (bt[Magician1] & StepTargets[Magician1][q]) | (bt[Magician] & StepTargets[Magician][q]) |
-                 (bt[Magician2] & StepTargets[Magician2][q]) |
-                 ((bt[Archer] | bt[Zarn_archer]) & StepTargets[Archer][q]) |
-                 (bt[Assassin] & assassinAttacks(pos, q, blocked, true)) |
-                 ((bt[Sword] | bt[Zarn_sword]) & StepTargets[Sword][q]);
+    if (const Bitboard assassins = bt[Assassin] & EmptyBoardMoves[Assassin][q])
+        attackers |= assassins & assassinAttacks(pos, q, blocked, true);
     return attackers;
 }
 

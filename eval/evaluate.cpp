@@ -41,6 +41,7 @@ struct EvalContext {
 
 // Inputs of one colour's piece evaluators.
 struct SideInputs {
+    Bitboard blocked;  // all pieces and the unbreached towers: what blocks a step or a ride
     Bitboard mobilityArea;
     Bitboard mountArea;
     Bitboard ownMounts;
@@ -87,13 +88,13 @@ template <Color Us, PieceType Pt>
     else if constexpr (Pt == Magician1 || Pt == Magician || Pt == Magician2)
         return StepTargets[Pt][s];
     else if constexpr (Pt == Assassin)
-        return assassinAttacks(pos, s, occupied(pos));
+        return assassinAttacks(pos, s, in.blocked, true);
     else if constexpr (Pt == Warrior)
-        return warriorAttacks(pos, s, occupied(pos)) | diagonalXray(s, in);
+        return warriorAttacks(pos, s, in.blocked, true) | diagonalXray(s, in);
     else if constexpr (Pt == Bondsman)
-        return bondsmanAttackSet(pos, s) | diagonalXray(s, in) | orthogonalXray<Us>(pos, s, in);
+        return bondsmanAttackSet(pos, s, in.blocked) | diagonalXray(s, in) | orthogonalXray<Us>(pos, s, in);
     else
-        return zarnAttackSet(pos, s) | diagonalXray(s, in) | orthogonalXray<Us>(pos, s, in) |
+        return zarnAttackSet(pos, s, in.blocked) | diagonalXray(s, in) | orthogonalXray<Us>(pos, s, in) |
                longDiagonalXray(s, in);
 }
 
@@ -241,6 +242,7 @@ Score evaluateSide(const Position& pos, EvalContext& ctx, Score& mobility) {
         own |= pos.siege1Towers;
 
     SideInputs in;
+    in.blocked = occupied(pos) | towerSquares(pos);
     in.mobilityArea = ~(own | ctx.attackedBy[Them][Sword]);
     in.mountArea = rules.swordsCaptureMounts ? in.mobilityArea : ~own;
     in.ownMounts = piecesOfTypes(pos, Us, Warrior, Bondsman, Zarn);
