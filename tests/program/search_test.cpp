@@ -359,14 +359,19 @@ TEST(ConsoleSearch, ComputerAgainstComputerPlaysAGameToItsEnd) {
 }
 
 // At message level 2 the engine's move is followed by the search's
-// statistics. With one thread they are the same every time: a fingerprint
-// of the counting as much as of the search.
+// statistics: a console search of the middle-game position.
+SessionResult searchWithStatistics(int threads, int depth) {
+    return engineSession({{"setoption name Threads value " + std::to_string(threads), ""},
+                          {"setoption name OwnBook value false", ""},
+                          {"sp " + MiddleGame, ""},
+                          {"msglevel 2", ""},
+                          {"g 5 depth " + std::to_string(depth), "  WHITE moves "}});
+}
+
+// With one thread the statistics are the same every time: a fingerprint of
+// the counting as much as of the search.
 TEST(ConsoleSearch, StatisticsFollowTheMoveAtMessageLevel2) {
-    const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
-                                           {"setoption name OwnBook value false", ""},
-                                           {"sp " + MiddleGame, ""},
-                                           {"msglevel 2", ""},
-                                           {"g 5 depth 5", "  WHITE moves "}});
+    const SessionResult r = searchWithStatistics(1, 5);
     EXPECT_NE(r.out.find("nodes searched:5631  evaluated:2283  PLT:527 FPL:34  FPLN:0 FPLD:0 FPLP:0  FPLE:0  "
                          "FPLS1:0  SNS:0 SNL:0  see:1030 bestmove h2f3 ponder b5c5\n  WHITE moves h2f3 score (48)\n"),
               std::string::npos)
@@ -376,11 +381,7 @@ TEST(ConsoleSearch, StatisticsFollowTheMoveAtMessageLevel2) {
 // Helpers count on their own position copies; the counts of a split point
 // reach the move's statistics when it closes.
 TEST(ConsoleSearch, StatisticsOfSeveralThreadsAreSummed) {
-    const SessionResult r = engineSession({{"setoption name Threads value 4", ""},
-                                           {"setoption name OwnBook value false", ""},
-                                           {"sp " + MiddleGame, ""},
-                                           {"msglevel 2", ""},
-                                           {"g 5 depth 7", "  WHITE moves "}});
+    const SessionResult r = searchWithStatistics(4, 7);
     const size_t at = r.out.find("nodes searched:");
     ASSERT_NE(at, std::string::npos) << r.out;
     std::istringstream line(r.out.substr(at + 6, r.out.find('\n', at) - at - 6));  // from "searched:"
