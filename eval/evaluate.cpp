@@ -116,15 +116,26 @@ template <Color Us, PieceType Pt>
     return ScoreZero;
 }
 
+// The enemy pieces whose step reaches a magician, by type; the same for
+// every magician of one type, so set up once per type.
+struct MagicianHunters {
+    Bitboard archers, assassins, magicians1, swords;
+
+    template <Color Us, PieceType Pt>
+    static MagicianHunters of(const Position& pos) {
+        const Bitboard enemy = pos.byColor[~Us];
+        const bool swords = Pt != Warrior || rules.swordsCaptureMounts;
+        return {enemy & pos.byType[Archer], enemy & pos.byType[Assassin], enemy & pos.byType[Magician1],
+                swords ? enemy & pos.byType[Sword] : 0};
+    }
+};
+
 template <Color Us, PieceType Pt>
-[[nodiscard]] inline Score safeSquareBonus(const Position& pos, const EvalContext& ctx, Square s) {
+[[nodiscard]] inline Score safeSquareBonus(const Position& pos, const EvalContext& ctx, const MagicianHunters& hunters,
+                                           Square s) {
     constexpr Color Them = ~Us;
-    const Bitboard enemy = pos.byColor[Them];
-    Bitboard reach = (enemy & pos.byType[Archer] & StepTargets[Archer][s]) |
-                     (enemy & pos.byType[Assassin] & StepTargets[Assassin][s]) |
-                     (enemy & pos.byType[Magician1] & StepTargets[Magician1][s]);
-    if (Pt != Warrior || rules.swordsCaptureMounts)
-        reach |= enemy & pos.byType[Sword] & StepTargets[Sword][s];
+    const Bitboard reach = (hunters.archers & StepTargets[Archer][s]) | (hunters.assassins & StepTargets[Assassin][s]) |
+                           (hunters.magicians1 & StepTargets[Magician1][s]) | (hunters.swords & StepTargets[Sword][s]);
     if (reach)
         return ScoreZero;
 
@@ -176,16 +187,32 @@ template <Color Us, PieceType Pt>
     return bonus;
 }
 
+// Of two enemy leaders, one worth less than the piece is no pin target.
+template <Color Us, PieceType Pt>
+[[nodiscard]] inline bool firstLeaderIsPinTarget(const EvalContext& ctx) {
+    constexpr Color Them = ~Us;
+    return ctx.leaderSq[Them] != NoSquare &&
+           (ctx.singleLeader[Them] || PieceValue[MG][ctx.leaderType[Them]] >= PieceValue[MG][Pt]);
+}
+
+// The squares from which a piece of type Pt reaches a pin target at all;
+// the same for every piece of the type.
+template <Color Us, PieceType Pt>
+[[nodiscard]] inline Bitboard pinReach(const EvalContext& ctx, Square secondLeaderSquare) {
+    constexpr Color Them = ~Us;
+    Bitboard reach = firstLeaderIsPinTarget<Us, Pt>(ctx) ? EmptyBoardMoves[Pt][ctx.leaderSq[Them]] : 0;
+    if (secondLeaderSquare != NoSquare)
+        reach |= EmptyBoardMoves[Pt][secondLeaderSquare];
+    return reach;
+}
+
 template <Color Us, PieceType Pt>
 [[nodiscard]] inline Score pinBonus(const Position& pos, const EvalContext& ctx, Square s,
                                     Square secondLeaderSquare) {
     constexpr Color Them = ~Us;
     Score bonus = ScoreZero;
-    const Square leader = ctx.leaderSq[Them];
-    const bool single = ctx.singleLeader[Them];
-    // Of two enemy leaders, one worth less than this piece is no pin target.
-    if (leader != NoSquare && (single || PieceValue[MG][ctx.leaderType[Them]] >= PieceValue[MG][Pt]))
-        bonus += pinAgainst<Us, Pt>(pos, ctx, s, leader, single);
+    if (firstLeaderIsPinTarget<Us, Pt>(ctx))
+        bonus += pinAgainst<Us, Pt>(pos, ctx, s, ctx.leaderSq[Them], ctx.singleLeader[Them]);
     if (secondLeaderSquare != NoSquare)
         bonus += pinAgainst<Us, Pt>(pos, ctx, s, secondLeaderSquare, false);
     return bonus;
@@ -201,6 +228,22 @@ Score evaluatePieces(const Position& pos, EvalContext& ctx, Score& mobility, con
     Bitboard& attacks = ctx.attackedBy[Us][Pt];
     attacks = 0;
     Score score = ScoreZero;
+    constexpr bool IsMagician = Pt >= Magician1 && Pt <= Magician2;
+    constexpr bool Pins = Pt == Assassin || Pt == Warrior || Pt == Bondsman || Pt == Zarn;
+    MagicianHunters hunters{};
+    if constexpr (IsMagician)
+        hunters = MagicianHunters::of<Us, Pt>(pos);
+    Bitboard pinSquares = 0;
+    if constexpr (Pins)
+        pinSquares = pinReach<Us, Pt>(ctx, in.secondLeaderSquare);
+    // Where an enemy Sword or Magician1 threatens a piece of this type.
+    Bitboard threatened = 0;
+    if constexpr (Pt != Sword) {
+        if (swordCanCapture(Pt))
+            threatened |= ctx.attackedBy[~Us][Sword];
+    }
+    if constexpr (Pt != Magician1)
+        threatened |= ctx.attackedBy[~Us][Magician1];
 
     const int32_t* list = pos.pieceList[Us][Pt];
     for (int i = 0, n = pos.Piececount[Us][Pt]; i < n; ++i) {
@@ -218,11 +261,14 @@ Score evaluatePieces(const Position& pos, EvalContext& ctx, Score& mobility, con
         } else if constexpr (Pt < Bondsman)
             mobility += MobilityTable[Pt][popCount(b & in.mobilityArea)];
 
-        score -= threatPenalty<Us, Pt>(ctx, s);
-        if constexpr (Pt >= Magician1 && Pt <= Magician2)
-            score += safeSquareBonus<Us, Pt>(pos, ctx, s);
-        if constexpr (Pt == Assassin || Pt == Warrior || Pt == Bondsman || Pt == Zarn)
-            score += pinBonus<Us, Pt>(pos, ctx, s, in.secondLeaderSquare);
+        if (threatened & SquareMask[s])
+            score -= threatPenalty<Us, Pt>(ctx, s);
+        if constexpr (IsMagician)
+            score += safeSquareBonus<Us, Pt>(pos, ctx, hunters, s);
+        if constexpr (Pins) {
+            if (pinSquares & SquareMask[s])
+                score += pinBonus<Us, Pt>(pos, ctx, s, in.secondLeaderSquare);
+        }
     }
 
     if constexpr (Trace)
