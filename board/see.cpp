@@ -209,18 +209,19 @@ int see(Position& pos, Move m) {
                 }
                 break;
             }
+            const Bitboard b = mine & bt[t];
+            if (!b)
+                continue;
             if ((t == Sword || t == Zarn_sword) && isMount(onS) && !rules.swordsCaptureMounts)
                 continue;
             // A magician cannot demote these; it stays available for later captures.
             if (isMagicianType(t) && (onS == Sword || onS == Zarn_sword || onS == Magician1 ||
                                       (!rules.magicianDemotesZarn && (onS == Zarn || onS == Zarn_archer))))
                 continue;
-            if (const Bitboard b = mine & bt[t]) {
-                capType = t;
-                capSq = lsb(b);
-                occ &= ~bit(capSq);
-                break;
-            }
+            capType = t;
+            capSq = lsb(b);
+            occ &= ~bit(capSq);
+            break;
         }
         if (capSq == NoSquare) {
             --d;  // no capture: the entry does not count
