@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <csignal>
+#include <iostream>
 #include <chrono>
 
 #include <fcntl.h>
@@ -199,6 +200,11 @@ SessionResult runSession(const std::string& command, const std::vector<SessionSt
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.errors = readFile(errorPath);
+    // A program that never got as far as its first word (seen once under
+    // wine): what it said on standard error tells why.
+    if (result.out.empty())
+        std::cerr << command << " wrote nothing and ended with " << status << "; its standard error:\n"
+                  << result.errors << std::endl;
     if (hung)
         ADD_FAILURE() << "no answer from the program; output so far:\n" << result.out;
     return result;
