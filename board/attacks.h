@@ -24,10 +24,14 @@ namespace varlok {
 
 // Unbreached tower squares of the current game type: siege1Towers in
 // "rescuegeneral", both colours' siege2Towers in "rescuezarn", else none.
+// The game type never changes during a search, so the branches are always
+// predicted; the two flags are never both set.
 [[nodiscard]] inline Bitboard towerSquares(const Position& pos) {
-    const Bitboard general = pos.siege1Towers & (Bitboard(0) - Bitboard(rescueGeneral != 0));
-    const Bitboard zarn = (pos.siege2Towers[WHITE] | pos.siege2Towers[BLACK]) & (Bitboard(0) - Bitboard(rescueZarn != 0));
-    return general | zarn;
+    if (rescueGeneral)
+        return pos.siege1Towers;
+    if (rescueZarn)
+        return pos.siege2Towers[WHITE] | pos.siege2Towers[BLACK];
+    return 0;
 }
 
 // Diagnostics of a missing hashed entry; both print and return the set

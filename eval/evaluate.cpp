@@ -228,6 +228,12 @@ Score evaluatePieces(const Position& pos, EvalContext& ctx, Score& mobility, con
     Bitboard& attacks = ctx.attackedBy[Us][Pt];
     attacks = 0;
     Score score = ScoreZero;
+    const int n = pos.Piececount[Us][Pt];
+    if (n == 0) {
+        if constexpr (Trace)
+            traceScores[Us][Pt] = score;
+        return score;
+    }
     constexpr bool IsMagician = Pt >= Magician1 && Pt <= Magician2;
     constexpr bool Pins = Pt == Assassin || Pt == Warrior || Pt == Bondsman || Pt == Zarn;
     MagicianHunters hunters{};
@@ -246,7 +252,7 @@ Score evaluatePieces(const Position& pos, EvalContext& ctx, Score& mobility, con
         threatened |= ctx.attackedBy[~Us][Magician1];
 
     const int32_t* list = pos.pieceList[Us][Pt];
-    for (int i = 0, n = pos.Piececount[Us][Pt]; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const Square s = list[i];
         const Bitboard b = pieceAttackSet<Us, Pt>(pos, s, in);
         attacks |= b;
