@@ -73,6 +73,7 @@ struct MoveLog {
     Move moves[MoveLogSize];
     uint8_t captured[MoveLogSize];
 };
+
 // Statistics of the searches run on a position, written with the search's
 // debug figures. Every thread counts on its own position copy, so no cache
 // line is shared on the hot paths; a split point adds its helpers' counts
