@@ -342,19 +342,26 @@ TEST(ConsoleSearch, MatesEndTheGameOrAreAnnounced) {
     EXPECT_NE(out.find("Game is over, WHITE wins...\nBLACK can't move, game is over\n"), std::string::npos) << out;
 }
 
+// Without random opening moves the game is the same every time (one
+// thread, fixed depths), so it always ends the same way: decisively.
 TEST(ConsoleSearch, ComputerAgainstComputerPlaysAGameToItsEnd) {
-    std::vector<SessionStep> steps = {{"setoption name Threads value 1", ""}, {"new basic", ""}, {"cc", ""},
-                                      {"skill 1", ""},  {"skillb 2", ""}};
+    std::vector<SessionStep> steps = {{"setoption name Threads value 1", ""},
+                                      {"setoption name OwnBook value false", ""},
+                                      {"new basic", ""},
+                                      {"cc", ""},
+                                      {"skill 1", ""},
+                                      {"skillb 2", ""}};
     for (int ply = 0; ply < 400; ++ply)
         steps.push_back({"g", {"  WHITE moves ", "  BLACK moves ", "Game is", "game is over"}});
     const SessionResult r = engineSession(steps);
     const std::string out = afterGreeting(r.out);
-    const size_t end = out.find("Game is");
-    ASSERT_NE(end, std::string::npos) << "a game at depths 1 and 2 ends well within 400 plies";
+    const size_t end = out.find("Game is over, ");
+    ASSERT_NE(end, std::string::npos) << "a game at depths 1 and 2 ends well within 400 plies:\n" << out;
     EXPECT_EQ(out.find("Invalid"), std::string::npos);
     EXPECT_EQ(out.find("!!"), std::string::npos) << "no diagnostic";
-    // After the end every further "g" is refused with the game-over line.
-    EXPECT_NE(out.find("Game is over", end + 1), std::string::npos);
+    // After the end no move is played: every further "g" is refused.
+    EXPECT_EQ(out.find(" moves ", end), std::string::npos) << out.substr(end);
+    EXPECT_NE(out.find(" can't move, game is over\n", end), std::string::npos) << out.substr(end);
     EXPECT_EQ(r.exitCode, 0);
 }
 
