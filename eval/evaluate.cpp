@@ -116,13 +116,13 @@ template <Color Us, PieceType Pt>
     return ScoreZero;
 }
 
-// The enemy pieces whose step reaches a magician, by type; the same for
-// every magician of one type, so set up once per type.
-struct MagicianHunters {
+// The enemy pieces whose step takes away a piece's safe-square bonus, by
+// type; the same for every piece of one type, so set up once per type.
+struct SafeSquareHunters {
     Bitboard archers, assassins, magicians1, swords;
 
     template <Color Us, PieceType Pt>
-    static MagicianHunters of(const Position& pos) {
+    static SafeSquareHunters of(const Position& pos) {
         const Bitboard enemy = pos.byColor[~Us];
         const bool swords = Pt != Warrior || rules.swordsCaptureMounts;
         return {enemy & pos.byType[Archer], enemy & pos.byType[Assassin], enemy & pos.byType[Magician1],
@@ -131,7 +131,7 @@ struct MagicianHunters {
 };
 
 template <Color Us, PieceType Pt>
-[[nodiscard]] inline Score safeSquareBonus(const Position& pos, const EvalContext& ctx, const MagicianHunters& hunters,
+[[nodiscard]] inline Score safeSquareBonus(const Position& pos, const EvalContext& ctx, const SafeSquareHunters& hunters,
                                            Square s) {
     constexpr Color Them = ~Us;
     const Bitboard reach = (hunters.archers & StepTargets[Archer][s]) | (hunters.assassins & StepTargets[Assassin][s]) |
@@ -234,11 +234,11 @@ Score evaluatePieces(const Position& pos, EvalContext& ctx, Score& mobility, con
             traceScores[Us][Pt] = score;
         return score;
     }
-    constexpr bool IsMagician = Pt >= Magician1 && Pt <= Magician2;
+    constexpr bool HasSafeSquareBonus = Pt >= Magician1 && Pt <= Magician2;  // Warriors and Assassins too
     constexpr bool Pins = Pt == Assassin || Pt == Warrior || Pt == Bondsman || Pt == Zarn;
-    MagicianHunters hunters{};
-    if constexpr (IsMagician)
-        hunters = MagicianHunters::of<Us, Pt>(pos);
+    SafeSquareHunters hunters{};
+    if constexpr (HasSafeSquareBonus)
+        hunters = SafeSquareHunters::of<Us, Pt>(pos);
     Bitboard pinSquares = 0;
     if constexpr (Pins)
         pinSquares = pinReach<Us, Pt>(ctx, in.secondLeaderSquare);
@@ -269,7 +269,7 @@ Score evaluatePieces(const Position& pos, EvalContext& ctx, Score& mobility, con
 
         if (threatened & SquareMask[s])
             score -= threatPenalty<Us, Pt>(ctx, s);
-        if constexpr (IsMagician)
+        if constexpr (HasSafeSquareBonus)
             score += safeSquareBonus<Us, Pt>(pos, ctx, hunters, s);
         if constexpr (Pins) {
             if (pinSquares & SquareMask[s])
