@@ -368,11 +368,16 @@ TEST(ConsoleSearch, ComputerAgainstComputerPlaysAGameToItsEnd) {
 // At message level 2 the engine's move is followed by the search's
 // statistics: a console search of the middle-game position.
 SessionResult searchWithStatistics(int threads, int depth) {
-    return engineSession({{"setoption name Threads value " + std::to_string(threads), ""},
+    // Appended, not prepended: gcc's 32-bit build warns falsely on "text" + std::string.
+    std::string threadsLine = "setoption name Threads value ";
+    threadsLine += std::to_string(threads);
+    std::string goLine = "g 5 depth ";
+    goLine += std::to_string(depth);
+    return engineSession({{threadsLine, ""},
                           {"setoption name OwnBook value false", ""},
                           {"sp " + MiddleGame, ""},
                           {"msglevel 2", ""},
-                          {"g 5 depth " + std::to_string(depth), "  WHITE moves "}});
+                          {goLine, "  WHITE moves "}});
 }
 
 // With one thread the statistics are the same every time: a fingerprint of
