@@ -68,11 +68,13 @@ void explainInvalidMove(const Position& pos, std::string word) {
 }  // namespace
 
 void onSearchFinished() {
-    searchBusy = false;
     if (uciGoActive) {
         uciGoActive = false;
         newGameRecord(startFen);
     }
+    // Last: once the mark is clear the command thread serves commands that
+    // read the game record without the console lock.
+    searchBusy = false;
 }
 
 void moveCommand(Position& pos, std::istream& words) {

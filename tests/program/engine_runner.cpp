@@ -207,6 +207,10 @@ SessionResult runSession(const std::string& command, const std::vector<SessionSt
                   << result.errors << std::endl;
     if (hung)
         ADD_FAILURE() << "no answer from the program; output so far:\n" << result.out;
+    // A sanitizer build reports a fault on standard error, whatever the
+    // answers looked like.
+    if (result.errors.find("Sanitizer") != std::string::npos)
+        ADD_FAILURE() << "sanitizer report:\n" << result.errors;
     return result;
 }
 

@@ -192,6 +192,24 @@ TEST(Search, GoRightAfterBestmoveIsNeverRefused) {
     EXPECT_EQ(linesStarting(r.out, "bestmove ").size(), 5u);
 }
 
+// A UCI search ends by starting the console game afresh; a console move
+// sent as soon as "bestmove" arrives must find that game complete. The
+// sanitizer builds catch a record still being rewritten by the search
+// thread (ThreadSanitizer on every run).
+TEST(Search, ConsoleMoveRightAfterAUciSearchFindsTheFreshGame) {
+    std::vector<SessionStep> steps = {{"setoption name Threads value 1", ""},
+                                      {"setoption name OwnBook value false", ""}};
+    for (int i = 0; i < 20; ++i) {
+        steps.push_back({"go depth 1", "bestmove"});
+        steps.push_back({"m d1c1", "ok, moved d1c1"});
+    }
+    const SessionResult r = engineSession(steps);
+    EXPECT_EQ(linesStarting(r.out, "bestmove ").size(), 20u) << r.out;
+    EXPECT_EQ(linesStarting(r.out, "ok, moved d1c1").size(), 20u) << r.out;
+    EXPECT_EQ(r.out.find("is still making a move"), std::string::npos) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
 TEST(Search, ManyGoStopCyclesWithEightThreads) {
     std::vector<SessionStep> steps = {{"setoption name Threads value 8", ""},
                                       {"setoption name OwnBook value false", ""},
