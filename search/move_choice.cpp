@@ -103,7 +103,7 @@ Move openingMove(Move& ponder) {
 void searchLogHead(Color us) {
     Log log(activeSearch.settings.searchLogFile);
     log << "\nSearching: " << toFen(rootPosition) << "\ninfinite: " << searchLimits.infinite
-        << " ponder: " << searchLimits.ponder << " time: " << searchLimits.time[us]
+        << " ponder: " << int(isPondering()) << " time: " << searchLimits.time[us]
         << " increment: " << searchLimits.increment[us] << " moves to go: " << searchLimits.movesToGo << std::endl;
 }
 
@@ -127,7 +127,7 @@ void searchLogTail() {
 // "ponderhit" or "quit"; the command that sets the flag wakes this thread.
 void waitForStop() {
     if (searchSignals.stopRequested.load(std::memory_order_relaxed)
-        || !(searchLimits.ponder || searchLimits.infinite))
+        || !(isPondering() || searchLimits.infinite))
         return;
     searchSignals.stopAtPonderhit.store(true, std::memory_order_relaxed);
     Thread& main = *rootPosition.ownerThread;
