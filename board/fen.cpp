@@ -112,12 +112,6 @@ bool readSquareList(TextReader& in, std::string_view listName, Bitboard& target)
     return true;
 }
 
-void setWinSquares(Color c, Bitboard squares) {
-    winSquares[c] = squares;
-    winSquareCount[c] = popCount(squares);
-    lowestWinSquare[c] = squares ? lsb(squares) : 0;
-}
-
 // Reads the square lists that follow the captive fields until the text, a
 // "startpos", a broken list or a name outside `names` ends them; `store`
 // files each list under its name.
@@ -139,25 +133,26 @@ void readExtraLists(TextReader& in, const std::array<std::string_view, N>& names
 }
 
 void readRescueGeneralExtras(Position& pos, TextReader& in) {
-    initSieges(pos, true);
+    SiegeSettings s = initSieges(pos, true);
     const std::string captive = in.word();
     pos.siege1CaptiveSquare = pos.siege1LastCaptiveSquare = parseSquare(captive);
     if (captive.empty() || captive == "startpos")
         return;
     constexpr std::array<std::string_view, 4> names = {"Tower", "Breached", "WinSquaresWhite", "WinSquaresBlack"};
-    readExtraLists(in, names, [&pos](std::string_view name, Bitboard squares) {
+    readExtraLists(in, names, [&pos, &s](std::string_view name, Bitboard squares) {
         if (name == "Tower")
-            siegeTowers = squares;
+            s.siegeTowers = squares;
         else if (name == "Breached")
             pos.siege1Breached = squares;
         else
-            setWinSquares(name == "WinSquaresWhite" ? WHITE : BLACK, squares);
+            s.setWinSquares(name == "WinSquaresWhite" ? WHITE : BLACK, squares);
     });
-    pos.siege1Towers = siegeTowers & ~pos.siege1Breached;
+    pos.siege1Towers = s.siegeTowers & ~pos.siege1Breached;
+    applySiegeSettings(s);
 }
 
 void readRescueZarnExtras(Position& pos, TextReader& in) {
-    initSieges(pos, true);
+    SiegeSettings s = initSieges(pos, true);
     std::string captive = in.word();
     pos.siege2CaptiveSquare[WHITE] = pos.siege2LastCaptiveSquare[WHITE] = parseSquare(captive);
     if (!captive.empty() && captive != "startpos") {
@@ -168,19 +163,20 @@ void readRescueZarnExtras(Position& pos, TextReader& in) {
         constexpr std::array<std::string_view, 6> names = {"TowerWhite",    "TowerBlack",
                                                            "BreachedWhite", "BreachedBlack",
                                                            "DropoffSquaresWhite", "DropoffSquaresBlack"};
-        readExtraLists(in, names, [&pos](std::string_view name, Bitboard squares) {
+        readExtraLists(in, names, [&pos, &s](std::string_view name, Bitboard squares) {
             if (name == "TowerWhite")
-                towerWhite = squares;
+                s.towerWhite = squares;
             else if (name == "TowerBlack")
-                towerBlack = squares;
+                s.towerBlack = squares;
             else if (name == "BreachedWhite" || name == "BreachedBlack")
                 pos.siege2Breached[name == "BreachedWhite" ? WHITE : BLACK] = squares;
             else
-                setWinSquares(name == "DropoffSquaresWhite" ? WHITE : BLACK, squares);
+                s.setWinSquares(name == "DropoffSquaresWhite" ? WHITE : BLACK, squares);
         });
     }
-    pos.siege2Towers[WHITE] = towerWhite & ~pos.siege2Breached[WHITE];
-    pos.siege2Towers[BLACK] = towerBlack & ~pos.siege2Breached[BLACK];
+    pos.siege2Towers[WHITE] = s.towerWhite & ~pos.siege2Breached[WHITE];
+    pos.siege2Towers[BLACK] = s.towerBlack & ~pos.siege2Breached[BLACK];
+    applySiegeSettings(s);
 }
 
 // The piece code of a board letter, 0 for a character that is no piece. The
@@ -483,15 +479,15 @@ void flip(Position& pos) {
     // The siege mirrors with the board: squares mirrored, the colours' roles
     // swapped. The goal and tower globals follow, since all positions in use
     // belong to one game; the next set-up from text sets them afresh.
+    SiegeSettings settings = SiegeSettings::current();
     if (rescueGeneral) {
         pos.siege1CaptiveSquare = flipSquare(copy.siege1CaptiveSquare);
         pos.siege1LastCaptiveSquare = flipSquare(copy.siege1LastCaptiveSquare);
         pos.siege1Towers = flipRanks(copy.siege1Towers);
         pos.siege1Breached = flipRanks(copy.siege1Breached);
-        siegeTowers = flipRanks(siegeTowers);
-        const Bitboard white = winSquares[WHITE];
-        setWinSquares(WHITE, flipRanks(winSquares[BLACK]));
-        setWinSquares(BLACK, flipRanks(white));
+        settings.siegeTowers = flipRanks(siegeTowers);
+        settings.setWinSquares(WHITE, flipRanks(winSquares[BLACK]));
+        settings.setWinSquares(BLACK, flipRanks(winSquares[WHITE]));
     } else if (rescueZarn) {
         for (Color c : {WHITE, BLACK}) {
             const Color o = ~c;
@@ -502,13 +498,12 @@ void flip(Position& pos) {
             pos.siege2CaptiveAlive[c] = copy.siege2CaptiveAlive[o];
             pos.siege2CaptiveReleased[c] = copy.siege2CaptiveReleased[o];
         }
-        const Bitboard white = towerWhite;
-        towerWhite = flipRanks(towerBlack);
-        towerBlack = flipRanks(white);
-        const Bitboard whiteDropoff = winSquares[WHITE];
-        setWinSquares(WHITE, flipRanks(winSquares[BLACK]));
-        setWinSquares(BLACK, flipRanks(whiteDropoff));
+        settings.towerWhite = flipRanks(towerBlack);
+        settings.towerBlack = flipRanks(towerWhite);
+        settings.setWinSquares(WHITE, flipRanks(winSquares[BLACK]));
+        settings.setWinSquares(BLACK, flipRanks(winSquares[WHITE]));
     }
+    applySiegeSettings(settings);
 
     computeState(pos);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board/bitboard.h"
 #include "board/piece.h"
 
 namespace varlok {
@@ -37,7 +38,41 @@ void clear(Position& pos) {
                 pos.pieceList[c][pt][i] = NoSquare;
 }
 
-void initSieges(Position& pos, bool positionOnly) {
+std::atomic<bool> keepSiegeSettings{false};
+
+SiegeSettings SiegeSettings::current() {
+    // The globals, not the members of the same names.
+    namespace g = varlok;
+    return {g::siegeTowers,
+            g::defaultSiegeTowers,
+            g::towerWhite,
+            g::towerBlack,
+            {g::winSquares[WHITE], g::winSquares[BLACK]},
+            {g::winSquareCount[WHITE], g::winSquareCount[BLACK]},
+            {g::lowestWinSquare[WHITE], g::lowestWinSquare[BLACK]}};
+}
+
+void SiegeSettings::setWinSquares(Color c, Bitboard squares) {
+    winSquares[c] = squares;
+    winSquareCount[c] = popCount(squares);
+    lowestWinSquare[c] = squares ? lsb(squares) : 0;
+}
+
+void applySiegeSettings(const SiegeSettings& s) {
+    if (keepSiegeSettings.load(std::memory_order_relaxed))
+        return;
+    siegeTowers = s.siegeTowers;
+    defaultSiegeTowers = s.defaultSiegeTowers;
+    towerWhite = s.towerWhite;
+    towerBlack = s.towerBlack;
+    for (const Color c : {WHITE, BLACK}) {
+        winSquares[c] = s.winSquares[c];
+        winSquareCount[c] = s.winSquareCount[c];
+        lowestWinSquare[c] = s.lowestWinSquare[c];
+    }
+}
+
+SiegeSettings initSieges(Position& pos, bool positionOnly) {
     if (!positionOnly) {
         for (int pt = 0; pt < 12; ++pt) {
             const Score white = Score(uint32_t(CaptiveValue[pt] + 100) * 0x10001u);
@@ -51,33 +86,36 @@ void initSieges(Position& pos, bool positionOnly) {
         LightSquares = ~DarkSquares;
     }
 
+    SiegeSettings s = SiegeSettings::current();
     if (rescueGeneral) {
-        siegeTowers = defaultSiegeTowers = CentralTowers;
-        winSquares[WHITE] = DefaultWinSquares[WHITE];
-        winSquares[BLACK] = DefaultWinSquares[BLACK];
-        lowestWinSquare[WHITE] = SqA4;
-        lowestWinSquare[BLACK] = SqH5;
-        winSquareCount[WHITE] = winSquareCount[BLACK] = 1;
+        s.siegeTowers = s.defaultSiegeTowers = CentralTowers;
+        s.winSquares[WHITE] = DefaultWinSquares[WHITE];
+        s.winSquares[BLACK] = DefaultWinSquares[BLACK];
+        s.lowestWinSquare[WHITE] = SqA4;
+        s.lowestWinSquare[BLACK] = SqH5;
+        s.winSquareCount[WHITE] = s.winSquareCount[BLACK] = 1;
         pos.siege1Towers = CentralTowers;
         pos.siege1Breached = 0;
         pos.siege1CaptiveSquare = pos.siege1LastCaptiveSquare = NoSquare;
     } else if (rescueZarn) {
-        towerWhite = bit(SqH5) | bit(SqH6);
-        towerBlack = bit(SqA3) | bit(SqA4);
-        pos.siege2Towers[WHITE] = towerWhite;
-        pos.siege2Towers[BLACK] = towerBlack;
+        s.towerWhite = bit(SqH5) | bit(SqH6);
+        s.towerBlack = bit(SqA3) | bit(SqA4);
+        pos.siege2Towers[WHITE] = s.towerWhite;
+        pos.siege2Towers[BLACK] = s.towerBlack;
         pos.siege2Breached[WHITE] = pos.siege2Breached[BLACK] = 0;
-        winSquares[WHITE] = bit(SqA1);
-        winSquares[BLACK] = bit(SqH8);
-        lowestWinSquare[WHITE] = SqA1;
-        lowestWinSquare[BLACK] = SqH8;
-        winSquareCount[WHITE] = winSquareCount[BLACK] = 1;
+        s.winSquares[WHITE] = bit(SqA1);
+        s.winSquares[BLACK] = bit(SqH8);
+        s.lowestWinSquare[WHITE] = SqA1;
+        s.lowestWinSquare[BLACK] = SqH8;
+        s.winSquareCount[WHITE] = s.winSquareCount[BLACK] = 1;
         for (int c = 0; c < ColorNb; ++c) {
             pos.siege2CaptiveSquare[c] = pos.siege2LastCaptiveSquare[c] = NoSquare;
             pos.siege2CaptiveAlive[c] = 1;
             pos.siege2CaptiveReleased[c] = 0;
         }
     }
+    applySiegeSettings(s);
+    return s;
 }
 
 }  // namespace varlok

@@ -249,9 +249,39 @@ constexpr Bitboard OwnHalf[ColorNb] = {0x00000000FFFFFFFFull, 0xFFFFFFFF00000000
 constexpr int32_t CaptiveValue[PieceTypeNb] = {0, 5, 0, 20, 40, 5, 100, 60, 120, 140, 50, 15, 0, 0, 0, 0};
 extern Score CaptiveValueScore[ColorNb][12];
 
+// The siege globals as one value, to keep or put back.
+struct SiegeSettings {
+    Bitboard siegeTowers, defaultSiegeTowers, towerWhite, towerBlack;
+    Bitboard winSquares[ColorNb];
+    int32_t winSquareCount[ColorNb], lowestWinSquare[ColorNb];
+
+    [[nodiscard]] static SiegeSettings current();
+    void setWinSquares(Color c, Bitboard squares);
+};
+
+// While set, setting up a position leaves the siege globals as they are and
+// gives only the position its siege fields: a search under way reads the
+// globals, and the commands served during it set up positions of their own.
+extern std::atomic<bool> keepSiegeSettings;
+
+// Makes s the siege globals, unless keepSiegeSettings is set.
+void applySiegeSettings(const SiegeSettings& s);
+
+// Puts the siege globals back, when it ends, as they were when it began.
+class SiegeSettingsScope {
+public:
+    SiegeSettingsScope() = default;
+    SiegeSettingsScope(const SiegeSettingsScope&) = delete;
+    SiegeSettingsScope& operator=(const SiegeSettingsScope&) = delete;
+    ~SiegeSettingsScope() { applySiegeSettings(saved_); }
+
+private:
+    SiegeSettings saved_ = SiegeSettings::current();
+};
+
 // Sets the siege defaults of the current game type in the globals and in the
-// position; with positionOnly false it first builds CaptiveValueScore and
-// the square colours.
-void initSieges(Position& pos, bool positionOnly);
+// position, and returns them; with positionOnly false it first builds
+// CaptiveValueScore and the square colours.
+SiegeSettings initSieges(Position& pos, bool positionOnly);
 
 }  // namespace varlok

@@ -31,14 +31,7 @@ public:
     explicit GameTypeScope(Position& userPosition)
         : user_(userPosition),
           gameType_(gameType),
-          startFen_(startFen),
-          siegeTowers_(siegeTowers),
-          defaultSiegeTowers_(defaultSiegeTowers),
-          towerWhite_(towerWhite),
-          towerBlack_(towerBlack),
-          winSquares_{winSquares[WHITE], winSquares[BLACK]},
-          winSquareCount_{winSquareCount[WHITE], winSquareCount[BLACK]},
-          lowestWinSquare_{lowestWinSquare[WHITE], lowestWinSquare[BLACK]} {}
+          startFen_(startFen) {}
 
     GameTypeScope(const GameTypeScope&) = delete;
     GameTypeScope& operator=(const GameTypeScope&) = delete;
@@ -46,15 +39,7 @@ public:
     ~GameTypeScope() {
         setGameType(gameType_);
         startFen = startFen_;
-        siegeTowers = siegeTowers_;
-        defaultSiegeTowers = defaultSiegeTowers_;
-        towerWhite = towerWhite_;
-        towerBlack = towerBlack_;
-        for (const Color c : {WHITE, BLACK}) {
-            winSquares[c] = winSquares_[c];
-            winSquareCount[c] = winSquareCount_[c];
-            lowestWinSquare[c] = lowestWinSquare_[c];
-        }
+        applySiegeSettings(siege_);
         setRuleValues(user_);
     }
 
@@ -62,10 +47,7 @@ private:
     Position& user_;
     int32_t gameType_;
     const char* startFen_;
-    Bitboard siegeTowers_, defaultSiegeTowers_, towerWhite_, towerBlack_;
-    Bitboard winSquares_[ColorNb];
-    int32_t winSquareCount_[ColorNb];
-    int32_t lowestWinSquare_[ColorNb];
+    SiegeSettings siege_ = SiegeSettings::current();
 };
 
 struct BenchText {

@@ -18,10 +18,15 @@ const CommandRow* findRow(std::span<const CommandRow> rows, const std::string& w
 }
 
 // A row served while a search runs; a locked one holds the console lock.
+// The positions it sets up meanwhile leave alone the siege settings that
+// the search reads.
 bool serveAnyTime(const CommandRow& row, CommandCall& call, const CommandLoopHooks& hooks) {
     if (row.whileSearching == WhileSearching::ServedLocked && hooks.consoleLock) {
         std::lock_guard<std::mutex> guard(*hooks.consoleLock);
-        return row.handler(call);
+        keepSiegeSettings.store(hooks.searching && hooks.searching(), std::memory_order_relaxed);
+        const bool served = row.handler(call);
+        keepSiegeSettings.store(false, std::memory_order_relaxed);
+        return served;
     }
     return row.handler(call);
 }

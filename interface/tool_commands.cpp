@@ -65,6 +65,9 @@ LegalityAnswer checkMoveLegalityMateDraw(std::string moveWord, const std::string
     const std::string setup =
         positionText.rfind("startpos moves", 0) == 0 ? positionText : "fen " + positionText;
 
+    // The position is the command's own: the game's siege settings are
+    // the same afterwards.
+    const SiegeSettingsScope siegeSettings;
     Position pos;
     clear(pos);
     StateQueueOwner states;

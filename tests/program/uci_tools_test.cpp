@@ -7,7 +7,9 @@
 // place taken by the last move of the list.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "engine_runner.h"
 
@@ -256,4 +258,52 @@ TEST(PositionCommand, ToolCommandsWorkAfterAPositionCommand) {
     EXPECT_EQ(run("position fen k7/8/8/8/8/8/8/7K w 0 1 moves h1g1\n"
                   "checklegalitymatedraw g2f3 startpos moves\n"),
               (Answer{true, false, "", "", "", StartWhite, StartBlack, StartBlack, 128, "Kf3"}).line());
+}
+
+// A "rescuegeneral" position with win squares of its own (b4 and g5), in
+// which White's best line is a mate in 3 that needs them.
+const std::string OwnWinSquares =
+    "w1ws1a2/wk2a1h1/w2n4/a4A1A/4w1W1/6N1/2A2SKW/3A1WFW w 0 1 E4 Tower { D4 E4 D5 E5  } Breached { D4 E4  } "
+    "WinSquaresWhite { B4  } WinSquaresBlack { G5  }";
+
+// The last depth-5 line and what follows from "bestmove" on, without the
+// clock's figures.
+std::string searchResult(const std::string& out) {
+    const size_t at = out.rfind("info depth 5 ");
+    if (at == std::string::npos)
+        return "no depth 5 in:\n" + out;
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    return std::regex_replace(line, std::regex(" nps [0-9]+ time [0-9]+"), "") + "\n" +
+           out.substr(out.find("bestmove", at));
+}
+
+TEST(PositionCommand, ToolCommandsLeaveTheGamesSiegeSettingsAlone) {
+    // The tool commands set up positions of their own, with the default
+    // towers and win squares; the searched position keeps its own, before,
+    // during and after a search.
+    const std::vector<SessionStep> setUp = {{"setoption name Threads value 1", ""},
+                                            {"setoption name OwnBook value false", ""},
+                                            {"ucinewgame board rescuegeneral", ""},
+                                            {"position fen " + OwnWinSquares, ""}};
+    const std::string check = "checklegalitymatedraw h1h2 k7/8/8/8/8/8/8/7K w 0 1";
+    std::vector<SessionStep> alone = setUp;
+    alone.push_back({"go depth 5", "bestmove"});
+    std::vector<SessionStep> withTools = setUp;
+    for (const SessionStep& step : std::vector<SessionStep>{{check, "^"},
+                                                            {"go infinite", "info depth 1 "},
+                                                            {check, "^"},
+                                                            {"d", "to move"},
+                                                            {"stop", "bestmove"},
+                                                            {"ucinewgame", ""},
+                                                            {"position fen " + OwnWinSquares, ""},
+                                                            {check, "^"},
+                                                            {"go depth 5", "bestmove"}})
+        withTools.push_back(step);
+
+    const SessionResult expected = engineSession(alone);
+    ASSERT_NE(expected.out.find("score mate 3 "), std::string::npos) << expected.out;
+    const SessionResult r = engineSession(withTools);
+    const std::string out = r.out.substr(r.out.find("bestmove") + 1);
+    EXPECT_EQ(searchResult(out), searchResult(expected.out));
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
 }
