@@ -1,5 +1,6 @@
 #include "engine_runner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -36,6 +37,17 @@ std::string makeWorkDir() {
     if (!mkdtemp(pattern))
         throw std::runtime_error("cannot make a working folder");
     return pattern;
+}
+
+std::string withoutNumbersAfter(std::string text, const std::vector<std::string>& words) {
+    for (const std::string& word : words)
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const size_t digits = at + word.size();
+            const size_t end = std::min(text.find_first_not_of("0123456789", digits), text.size());
+            if (end > digits)
+                text.replace(digits, end - digits, "_");
+        }
+    return text;
 }
 
 std::string readFile(const std::string& path) {

@@ -87,6 +87,9 @@ inline std::string afterGreeting(const std::string& out) {
 // Runs the engine with the input and returns its answers.
 inline std::string engineAnswers(const std::string& input) { return afterGreeting(runEngine(input).out); }
 
+// The text with the number after each of the words replaced by "_".
+std::string withoutNumbersAfter(std::string text, const std::vector<std::string>& words);
+
 // A new empty folder for a run.
 std::string makeWorkDir();
 

@@ -51,18 +51,6 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
     return found;
 }
 
-// The text with the number after each of the words replaced by "_".
-std::string withoutNumbersAfter(std::string text, const std::vector<std::string>& words) {
-    for (const std::string& word : words)
-        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-            const size_t digits = at + word.size();
-            const size_t end = std::min(text.find_first_not_of("0123456789", digits), text.size());
-            if (end > digits)
-                text.replace(digits, end - digits, "_");
-        }
-    return text;
-}
-
 // "nps" and "time" depend on the machine; everything else must not.
 std::string withoutSpeed(const std::string& text) { return withoutNumbersAfter(text, {" nps ", " time "}); }
 

@@ -7,7 +7,6 @@
 // place taken by the last move of the list.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -273,8 +272,7 @@ std::string searchResult(const std::string& out) {
     if (at == std::string::npos)
         return "no depth 5 in:\n" + out;
     const std::string line = out.substr(at, out.find('\n', at) - at);
-    return std::regex_replace(line, std::regex(" nps [0-9]+ time [0-9]+"), "") + "\n" +
-           out.substr(out.find("bestmove", at));
+    return withoutNumbersAfter(line, {" nps ", " time "}) + "\n" + out.substr(out.find("bestmove", at));
 }
 
 TEST(PositionCommand, ToolCommandsLeaveTheGamesSiegeSettingsAlone) {
