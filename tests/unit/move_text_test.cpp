@@ -59,7 +59,7 @@ protected:
         for (const ScoredMove& sm : legal) {
             const Move m = sm.move;
             ++seen.moves;
-            std::string plain = moveText(m);
+            const std::string plain = moveText(m);
             const std::string recorded = moveText(m, &base);
             const std::string where = fen + " move " + recorded + " word " + std::to_string(m);
 
@@ -85,7 +85,8 @@ protected:
                     ++seen.evasionCapturesOnBase;
             }
 
-            // Made directly: the move the text stands for.
+            // Made directly: the move the text stands for, the generated move
+            // itself but for a promotion's plain twin.
             Position made;
             ASSERT_TRUE(setFen(made, fen, nullptr)) << where;
             PositionState st;
@@ -94,7 +95,9 @@ protected:
 
             // Replayed from both texts the engine writes: the plain one of
             // "bestmove" and the pv, and the game record's with its type letter.
-            for (const std::string& text : {plain, recorded}) {
+            const std::string texts[] = {plain, recorded};
+            for (int i = 0; i < (recorded == plain ? 1 : 2); ++i) {
+                const std::string& text = texts[i];
                 Position replayed;
                 StateQueueOwner states;
                 ASSERT_TRUE(setPositionFromRecord(replayed, "fen " + fen + " moves " + text, false, states))
@@ -228,18 +231,18 @@ protected:
 
 TEST_F(MoveText, EveryLegalMoveReadsBackAsItsTextSays) {
     for (int type = 0; type < GameTypeCount; ++type) {
-        walkGames(type, 2, 80, 2000 + uint32_t(type));
+        walkGames(type, 1, 80, 2000 + uint32_t(type));
         if (HasFatalFailure())
             return;
     }
     for (int type = 0; type < 3; ++type) {
-        placeNearBaseSquares(type, 150, 3000 + uint32_t(type));
+        placeNearBaseSquares(type, 400, 3000 + uint32_t(type));
         if (HasFatalFailure())
             return;
     }
     // Magicians next to empty base squares out of check.
     for (int type = 1; type < 3; ++type) {
-        placeNearBaseSquares(type, 60, 4000 + uint32_t(type), false);
+        placeNearBaseSquares(type, 100, 4000 + uint32_t(type), false);
         if (HasFatalFailure())
             return;
     }
