@@ -159,12 +159,49 @@ std::string moveText(Move m, const Position* pos, bool withCapture) {
     return text;
 }
 
+Move legalMoveBetween(const Position& pos, Square from, Square to, const ScoredMove* first,
+                      const ScoredMove* last) {
+    const Move built = makeMove(pos, from, to);
+    Move found = NoMove;
+    for (const ScoredMove* sm = first; sm != last; ++sm) {
+        if (fromSquare(sm->move) != from || toSquare(sm->move) != to)
+            continue;
+        if (sm->move == built)
+            return built;
+        if (found == NoMove)
+            found = sm->move;
+    }
+    return found;
+}
+
+bool textReadsBack(const Position& pos, Move m) {
+    const Square from = fromSquare(m), to = toSquare(m);
+    if (makeMove(pos, from, to) == m)
+        return true;
+    const LegalMoveList legal(pos);
+    return legalMoveBetween(pos, from, to, legal.begin(), legal.end()) == m;
+}
+
 Move findLegalMove(const Position& pos, std::string& text) {
     lowerFifth(text);
     for (const ScoredMove& sm : LegalMoveList(pos))
         if (moveText(sm.move) == text)
             return sm.move;
     return NoMove;
+}
+
+Move readRecordedMove(const Position& pos, std::string& text) {
+    lowerFifth(text);
+    if (text.size() >= 4) {
+        const Square from = parseSquare(std::string_view(text).substr(0, 2));
+        const Square to = parseSquare(std::string_view(text).substr(2, 2));
+        if (from != NoSquare && to != NoSquare && pos.boardPieces[from] != NoPiece) {
+            const LegalMoveList legal(pos);
+            if (const Move m = legalMoveBetween(pos, from, to, legal.begin(), legal.end()))
+                return m;
+        }
+    }
+    return parseMove(pos, text);
 }
 
 std::string moveToSan(Position& pos, Move m) {

@@ -49,10 +49,34 @@ namespace varlok {
 // and the type letter of a promotion or demotion.
 [[nodiscard]] std::string moveText(Move m, const Position* pos = nullptr, bool withCapture = false);
 
-// The legal move whose plain coordinate text equals the text exactly; 0 when
-// none does. A five-character text has its fifth character lower-cased in
-// place (it can never match).
+// One coordinate text, one move. Two squares name at most one legal move:
+// the word makeMove builds for them when that word is legal, else the one
+// legal move between them (in check a capture onto a base-promotion square
+// is generated without its promotion); 0 when no legal move joins them.
+// The plain step of a Magician onto an empty base-promotion square shares
+// its text with the promotion, which makeMove builds, so the step is never
+// what its text stands for. first..last is the position's legal move list.
+[[nodiscard]] Move legalMoveBetween(const Position& pos, Square from, Square to, const ScoredMove* first,
+                                    const ScoredMove* last);
+
+// Whether the coordinate text of a legal move reads back as that move; the
+// engine plays and reports no other moves. Cheap when the move is the word
+// makeMove builds; else the legal moves are generated.
+[[nodiscard]] bool textReadsBack(const Position& pos, Move m);
+
+// The first legal move whose plain coordinate text equals the text exactly;
+// 0 when none does. The generators give a Magician's promotion before its
+// plain step onto the same square, so this is the move legalMoveBetween
+// names. A five-character text has its fifth character lower-cased in place
+// (it can never match).
 [[nodiscard]] Move findLegalMove(const Position& pos, std::string& text);
+
+// The move a recorded text stands for ("position ... moves", game records,
+// game files, backup.txt, "convertmovestosan"): the legal move its two
+// squares name, so that a replayed game is the game that was played; a
+// text no legal move matches is read by parseMove (with its message and its
+// word for the caller's legality test). Generates the legal moves once.
+[[nodiscard]] Move readRecordedMove(const Position& pos, std::string& text);
 
 // The algebraic text of a move of the position.
 [[nodiscard]] std::string moveToSan(Position& pos, Move m);

@@ -30,7 +30,7 @@ void dumpLastMoveState(Position& pos) {
     std::string record = gameRecord;
     std::string word = popLastMove(record, false);
     setPositionFromRecord(pos, record, true, positionStates);
-    const Move m = parseMove(pos, word);
+    const Move m = readRecordedMove(pos, word);
     printMoveState(pos, m);
 }
 

@@ -42,7 +42,7 @@ bool positionCommand(Position& pos, std::istream& words, StateQueueOwner& owner)
     owner = std::make_shared<StateQueue>();
     bool stoppedAtNonMove = false;
     while (words >> word) {
-        const Move m = parseMove(pos, word);
+        const Move m = readRecordedMove(pos, word);
         if (m == NoMove) {
             stoppedAtNonMove = true;
             break;

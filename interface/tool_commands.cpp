@@ -123,7 +123,7 @@ bool convertMovesToSan(Position& pos, const std::string& text, std::string& resu
     owner = std::make_shared<StateQueue>();
 
     while (words >> word) {
-        const Move m = parseMove(pos, word);
+        const Move m = readRecordedMove(pos, word);
         if (m == NoMove)
             return true;
         CheckContext ci(pos);

@@ -149,7 +149,8 @@ Move searchPonderMove(Move m) {
     rootLines.clear();
     const LegalMoveList replies(rootPosition);
     for (const ScoredMove& sm : replies)
-        rootLines.emplace_back(sm.move);
+        if (textReadsBack(rootPosition, sm.move))
+            rootLines.emplace_back(sm.move);
     currentLineIndex = 0;
     PlyFrame frames[FrameStackSize];
     prepare_root_frames(frames);

@@ -680,7 +680,10 @@ void extend_line_from_tt(RootLine& rl, Position& pos) {
         m = tte->move();
         const bool pseudoLegal = isPL(pos, m);
         countPseudoLegalTest(pos, pseudoLegal);
-        if (!pseudoLegal || !PLLegal(pos, m, pinnedToLeader(pos)) || made >= MaxLineLength)
+        // The line ends before a move whose text a front end would replay
+        // as another move.
+        if (!pseudoLegal || !PLLegal(pos, m, pinnedToLeader(pos)) || made >= MaxLineLength
+            || !textReadsBack(pos, m))
             break;
         if (isGameDraw(pos) && made >= 2)
             break;

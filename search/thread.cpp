@@ -7,6 +7,7 @@
 
 #include "board/fen.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "platform/output.h"
 #include "search/search.h"
 #include "search/signals.h"
@@ -368,8 +369,11 @@ void ThreadPool::start_search(const Position& pos, const SearchStart& start) {
     rootLines.clear();
     const LegalMoveList legal(pos);
     for (const ScoredMove* m = legal.moves; m != legal.last; ++m)
-        if (start.searchMoves.empty()
-            || std::find(start.searchMoves.begin(), start.searchMoves.end(), m->move) != start.searchMoves.end())
+        // A move whose text reads back as another move is never played: the
+        // front end would replay the other one.
+        if ((start.searchMoves.empty()
+             || std::find(start.searchMoves.begin(), start.searchMoves.end(), m->move) != start.searchMoves.end())
+            && textReadsBack(pos, m->move))
             rootLines.emplace_back(m->move);
 
     main.lock.enter();

@@ -329,3 +329,18 @@ TEST(ConsoleGame, BackupAfterAMove) {
                   "  computerOnComputer 0\n  msgLevel 0\n ]\n"
                   " startpos moves d2d3\n");
 }
+
+// In check, the Archer's capture onto the base square b7 is no promotion.
+// The game record replays it as played: "d" draws the board that "m" drew,
+// and Black's reply is a move of that game.
+TEST(ConsoleGame, ACaptureOntoABaseSquareInCheckReplaysAsPlayed) {
+    const std::string out =
+        afterGreeting(runEngine("sp 8/1aJ5/j1A5/8/8/4S3/8/8 w 5 70\nm c6b7\nd\nm a6a5\n").out);
+    const std::string captured = drawing({{"b7", " A "}, {"c7", " KA"}, {"a6", " ka"}, {"e3", " S "}});
+    const std::string replied = drawing({{"b7", " A "}, {"c7", " KA"}, {"a5", " ka"}, {"e3", " S "}});
+    const std::string blackToMove = "BLACK to move, [ b7 ] threatens [ a6 ]\nLegal moves: K-a5 K-b5 \n";
+    EXPECT_NE(out.find(captured + blackToMove + "ok, moved c6b7\n" + captured + blackToMove + replied +
+                       "WHITE to move\n\nok, moved a6a5\n"),
+              std::string::npos)
+        << out;
+}

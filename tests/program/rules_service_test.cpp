@@ -2,7 +2,9 @@
 // rules answers exactly as the engine gives them, everything else unknown.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine_runner.h"
 
@@ -72,4 +74,64 @@ TEST(RulesService, DebugLogRecordsTheSession) {
         runProgram(programCommand("VARLOK_RULES"), "setoption name Use Debug Log value true\nisready\n", {}, dir);
     EXPECT_EQ(r.out, "readyok\n");
     EXPECT_EQ(readFile(dir + "/io_log.txt"), ">> isready\n<< readyok\n");
+}
+
+namespace {
+
+// The "^"-separated fields of a "checklegalitymatedraw" answer.
+std::vector<std::string> answerFields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t at = line.find('^'); at != std::string::npos; at = line.find('^', start)) {
+        fields.push_back(line.substr(start, at - start));
+        start = at + 1;
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+}  // namespace
+
+// In check, a capture onto a base-promotion square is generated without the
+// promotion. A position text with the move in its moves is the position the
+// move makes: Black has the replies that the move's own answer lists, and
+// the algebraic texts run on past it.
+TEST(RulesService, AMoveReplayedFromItsTextIsTheMovePlayed) {
+    struct Case {
+        const char* game;
+        const char* position;
+        const char* move;
+        const char* replies;
+        const char* san;
+    };
+    const Case cases[] = {
+        {"", "8/1aJ5/j1A5/8/8/4S3/8/8 w 5 70", "c6b7", "a6a5 a6b5 ", "Axb7+"},
+        {"", "JS6/nN6/n2j4/8/8/8/8/8 w 0 1", "b7a7", "a6a4 a6a5 a6b6 a6c6 a6a7 d6c5 d6d5 d6e5 d6c6 d6e6 d6e7 d6d7 ",
+         "Nxa7"},
+        {"", "JS6/nN6/n2j4/8/8/8/8/8 w 0 1", "b8a7", "a6a4 a6a5 a6b6 a6c6 a6a7 d6c5 d6d5 d6e5 d6c6 d6e6 d6e7 ",
+         "Sxa7"},
+        {"ucinewgame board magician\n", "J2S4/1a6/isS5/8/8/8/8/8 w 0 1", "c6b7", "a6b5 ", "Sxb7+"},
+    };
+    for (const Case& c : cases) {
+        const std::string position = c.position;
+        const std::string asked = std::string(c.game) + "checklegalitymatedraw " + c.move + " " + position +
+                                  "\nchecklegalitymatedraw 0000 " + position + " moves " +
+                                  c.move + "\nconvertmovestosan " + position + " moves " + c.move + "\n";
+        const std::string out = runRules(asked).out;
+        std::istringstream lines(out);
+        std::string played, replayed, san;
+        std::getline(lines, played);
+        std::getline(lines, replayed);
+        std::getline(lines, san);
+        const std::vector<std::string> playedFields = answerFields(played), replayedFields = answerFields(replayed);
+        ASSERT_EQ(playedFields.size(), 10u) << out;
+        ASSERT_EQ(replayedFields.size(), 10u) << out;
+        EXPECT_EQ(playedFields[0], "1 0 ") << c.position << " " << c.move;
+        // The replies after the move (legalAfter) are the moves of the
+        // replayed position (legalBefore); its threats are those after the move.
+        EXPECT_EQ(replayedFields[4], playedFields[5]) << c.position << " " << c.move;
+        EXPECT_EQ(replayedFields[2], playedFields[3]) << c.position << " " << c.move;
+        EXPECT_EQ(playedFields[5], std::string(c.replies) + " ") << c.position << " " << c.move;
+        EXPECT_EQ(san, std::string(c.san) + " ") << c.position << " " << c.move;
+    }
 }

@@ -90,6 +90,27 @@ TEST(Search, FixedDepthIsTheSameSearchEveryTimeAndOnEveryBuild) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
+// Every line the search reports replays as a front end replays it: the
+// capture onto the base square b7 that answers the check is no promotion,
+// so Black's reply after it is legal in the replayed game.
+TEST(Search, ReportedLinesReplayAsPositionMoves) {
+    const std::string position = "position fen 8/1aJ5/j1A5/8/8/4S3/8/8 w 5 70";
+    const SessionResult r =
+        engineSession({{"setoption name Threads value 1", ""}, {position, ""}, {"go depth 6", "bestmove"}});
+    const std::string lines = searchLines(r.out);
+    const std::vector<std::string> infos = linesStarting(lines, "info depth ");
+    ASSERT_EQ(infos.size(), 6u) << lines;
+    EXPECT_EQ(bestMoveOf(linesStarting(lines, "bestmove ").at(0)), "c6b7") << lines;
+    std::string replays;
+    for (const std::string& info : infos) {
+        const size_t pv = info.find(" pv ");
+        ASSERT_NE(pv, std::string::npos) << info;
+        replays += position + " moves" + info.substr(pv + 3) + "\n";
+    }
+    const std::string answers = engineAnswers(replays);
+    EXPECT_EQ(answers, "") << lines;
+}
+
 TEST(Search, MultiPvShowsThatManyLinesPerIteration) {
     const SessionResult r =
         engineSession(quietThen({{"setoption name MultiPV value 3", ""}, {"go depth 2", "bestmove"}}));

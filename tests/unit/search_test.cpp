@@ -24,9 +24,12 @@
 #include "search/thread.h"
 #include "search/tables.h"
 #include "search/tt.h"
+#include "squares.h"
 
 namespace varlok {
 namespace {
+
+using testing::sq;
 
 constexpr int FrameCount = 104;
 
@@ -339,6 +342,37 @@ TEST_F(SearchTest, SortRootLinesIsStableByDescendingScore) {
     EXPECT_EQ(order, expected);
 }
 
+// A White Magician on c7 next to the empty base square b7 has two moves
+// there with one text, the promotion and the plain step; the text stands
+// for the promotion.
+constexpr const char* MagicianTwins = "8/2M5/8/8/8/8/8/K6k w 0 1";
+
+// A principal line ends before a move whose text would be replayed as
+// another move; the promotion with the same text continues it.
+TEST_F(SearchTest, LinesEndBeforeAMoveWhoseTextReadsAsAnother) {
+    setUp(1, MagicianTwins);
+    const Move step = moveWord(sq("c7"), sq("b7"));
+    const Move promotion = moveWord(sq("c7"), sq("b7"), NoCaptiveAction, PROMOTION);
+    ASSERT_TRUE(isLegal(step));
+    ASSERT_TRUE(isLegal(promotion));
+    // Black's root move, then White's move as the table gives it.
+    setUp(1, "8/2M5/8/8/8/8/8/K6k b 0 1");
+    const Move root = moveWord(sq("h1"), sq("g1"));
+    ASSERT_TRUE(isLegal(root));
+    for (const Move tableMove : {step, promotion}) {
+        mainTable.clear();
+        PositionState st;
+        do_move(pos, root, st);
+        mainTable.store(pos.st->key, 0, BoundExact, 2 * OnePly, tableMove, 0, 0);
+        undo_move(pos, root);
+        RootLine line(root);
+        extend_line_from_tt(line, pos);
+        const std::vector<Move> expected = tableMove == step ? std::vector<Move>{root, NoMove}
+                                                             : std::vector<Move>{root, promotion, NoMove};
+        EXPECT_EQ(std::vector<Move>(line.line.begin(), line.line.end()), expected) << moveText(tableMove);
+    }
+}
+
 // The same search on the thread pool: the main thread searches
 // rootPosition and free threads join at split points from depth 4 on.
 struct PoolSearchResult {
@@ -408,6 +442,35 @@ TEST_F(SearchPoolTest, SplitSearchFindsTheSameMateAndALegalMove) {
                                                 [](const MaterialRecord& r) { return r.key != 0; });
         }
         EXPECT_GT(helpersThatEvaluated, 0);
+    }
+}
+
+// The root moves of a search leave out the plain step whose text stands for
+// the promotion: the engine never plays or reports it.
+std::vector<Move> rootMovesSeen;
+
+void recordRootMoves() {
+    rootMovesSeen.clear();
+    for (const RootLine& rl : rootLines)
+        rootMovesSeen.push_back(rl.line[0]);
+}
+
+TEST_F(SearchPoolTest, RootMovesLeaveOutAMoveWhoseTextReadsAsAnother) {
+    moveChoice = recordRootMoves;
+    setUp(1, MagicianTwins);
+    const Move step = moveWord(sq("c7"), sq("b7"));
+    const Move promotion = moveWord(sq("c7"), sq("b7"), NoCaptiveAction, PROMOTION);
+    freshSearch();
+    threadPool.start_search(pos, SearchStart{});
+    threadPool.wait_search_done();
+    const LegalMoveList legal(pos);
+    EXPECT_EQ(rootMovesSeen.size(), size_t(legal.size() - 1));
+    EXPECT_EQ(std::count(rootMovesSeen.begin(), rootMovesSeen.end(), step), 0);
+    EXPECT_EQ(std::count(rootMovesSeen.begin(), rootMovesSeen.end(), promotion), 1);
+    for (const ScoredMove& sm : legal) {
+        if (sm.move != step) {
+            EXPECT_EQ(std::count(rootMovesSeen.begin(), rootMovesSeen.end(), sm.move), 1) << moveText(sm.move);
+        }
     }
 }
 
