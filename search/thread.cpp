@@ -336,6 +336,26 @@ void ThreadPool::wait_search_done() {
     main.lock.leave();
 }
 
+// The caller's position links into records that its owner may rewrite
+// while the search runs: the first one lives in the caller's position
+// itself, which "d" and "convertmovestosan" set up anew. So the search gets
+// copies of the records it can reach. Only the repetition test looks before
+// the root, at most as many plies back as the smaller of its two ply
+// counters, and both grow by at most one per record below the root: no
+// test anywhere in the search looks further back than the root's own test.
+void ThreadPool::copy_root_history(const Position& pos) {
+    const int32_t reach = std::min(pos.st->pliesSinceNull, pos.st->pliesSinceCapture);
+    rootHistory.clear();
+    for (const PositionState* s = pos.st->previous; s && int32_t(rootHistory.size()) < reach; s = s->previous)
+        rootHistory.push_back(*s);
+    PositionState* newer = &rootPosition.initialState;
+    for (PositionState& s : rootHistory) {
+        newer->previous = &s;
+        newer = &s;
+    }
+    newer->previous = nullptr;
+}
+
 void ThreadPool::start_search(const Position& pos, const SearchStart& start) {
     wait_search_done();
     if (resizePending)
@@ -352,6 +372,7 @@ void ThreadPool::start_search(const Position& pos, const SearchStart& start) {
     copyPosition(rootPosition, pos);
     rootPosition.initialState = *pos.st;
     rootPosition.st = &rootPosition.initialState;
+    copy_root_history(pos);
     std::atomic_ref<uint64_t>(rootPosition.nodeCount).store(0, std::memory_order_relaxed);
     // The main thread searches this position with its own tables.
     rootPosition.ownerThread = &main;
