@@ -211,23 +211,44 @@ void ThreadPool::exit() {
 }
 
 void ThreadPool::configure(int32_t threadCount, int32_t minSplitPlies, int32_t maxPerSplitPoint) {
-    maxThreadsPerSplitPoint = maxPerSplitPoint;
-    minimumSplitDepth.store(2 * minSplitPlies, std::memory_order_relaxed);
     requestedThreads = std::clamp(threadCount, 1, MaxThreads);
+    requestedMinimumSplitDepth = 2 * minSplitPlies;
+    requestedMaxPerSplitPoint = maxPerSplitPoint;
 
     // A running search must not lose a thread that works at a split point,
-    // and "setoption" must not wait for a search that only "stop" ends: the
-    // pool changes size at once when idle, else at the next search start.
-    // Only this (the command) thread starts searches, so an idle main
-    // thread stays idle here.
-    if (threads.empty() || main_thread().thinking.load(std::memory_order_relaxed))
-        resizePending = true;
+    // its splits read the split options without a lock, and "setoption"
+    // must not wait for a search that only "stop" ends: the settings apply
+    // at once when the pool is idle, else at the next search start. Only
+    // this (the command) thread starts searches, so an idle main thread
+    // stays idle here.
+    if (search_running())
+        settingsPending = true;
     else
+        apply_settings();
+}
+
+// Read under the main thread's lock, which it holds when it goes idle: once
+// this is false, everything the last search did happened before.
+bool ThreadPool::search_running() {
+    if (threads.empty())
+        return false;
+    MainThread& main = main_thread();
+    main.lock.enter();
+    const bool running = main.thinking.load(std::memory_order_relaxed);
+    main.lock.leave();
+    return running;
+}
+
+// Without threads (before init) the pool gets its size from init.
+void ThreadPool::apply_settings() {
+    settingsPending = false;
+    minimumSplitDepth.store(requestedMinimumSplitDepth, std::memory_order_relaxed);
+    maxThreadsPerSplitPoint = requestedMaxPerSplitPoint;
+    if (!threads.empty())
         resize(requestedThreads);
 }
 
 void ThreadPool::resize(int32_t count) {
-    resizePending = false;
     // A time check of the search just ended may still walk the threads.
     timer->checkLock.enter();
     while (int32_t(threads.size()) < count) {
@@ -358,8 +379,8 @@ void ThreadPool::copy_root_history(const Position& pos) {
 
 void ThreadPool::start_search(const Position& pos, const SearchStart& start) {
     wait_search_done();
-    if (resizePending)
-        resize(requestedThreads);
+    if (settingsPending)
+        apply_settings();
     refreshMaterialTables();
 
     // A time check of the search before may still be running: it must

@@ -158,7 +158,8 @@ public:
 
     // The number of threads and the split options (minimum split depth in
     // plies, threads per split point with the master). While a search runs
-    // the number of threads changes only at the next search start.
+    // they change only at the next search start: the search's threads read
+    // them without a lock.
     void configure(int32_t threadCount, int32_t minSplitPlies, int32_t maxPerSplitPoint);
 
     [[nodiscard]] MainThread& main_thread() const { return static_cast<MainThread&>(*threads.front()); }
@@ -194,11 +195,16 @@ public:
 
 private:
     [[nodiscard]] bool available_to(const Thread& thread, const Thread& master) const;
+    [[nodiscard]] bool search_running();
+    void apply_settings();
     void resize(int32_t count);
     void copy_root_history(const Position& pos);
 
+    // What configure asked for, applied by apply_settings.
     int32_t requestedThreads = 1;
-    bool resizePending = false;
+    int32_t requestedMinimumSplitDepth = 0;
+    int32_t requestedMaxPerSplitPoint = 0;
+    bool settingsPending = false;
 
     // Copies of the state records before rootPosition's, newest first, as
     // far back as a repetition test of the search can look; rootPosition

@@ -256,6 +256,24 @@ TEST(Search, PositionsSetUpDuringASearchLeaveItsRecordsAlone) {
     EXPECT_EQ(r.exitCode, 0) << r.errors;
 }
 
+// The split options change the search's splits only from the next search
+// on: under ThreadSanitizer a change that reached the running search's
+// splits would end the engine with a report.
+TEST(Search, SplitOptionsChangedDuringASearchApplyToTheNext) {
+    const SessionResult r = engineSession({{"setoption name Threads value 4", ""},
+                                           {"setoption name Min Split Depth value 4", ""},
+                                           {"setoption name OwnBook value false", ""},
+                                           {"position fen " + MiddleGame, ""},
+                                           {"go infinite", "info depth 5 "},
+                                           {"setoption name Max Threads per Split Point value 6", ""},
+                                           {"setoption name Min Split Depth value 5", ""},
+                                           {"setoption name Threads value 2", ""},
+                                           {"stop", "bestmove"},
+                                           {"go depth 4", "bestmove"}});
+    EXPECT_EQ(linesStarting(afterGreeting(r.out), "bestmove ").size(), 2u) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
 TEST(Search, QuitEndsARunningSearch) {
     const SessionResult r = engineSession(quietThen({{"go infinite", "info depth 2 "}, {"quit", ""}}));
     EXPECT_EQ(linesStarting(r.out, "bestmove ").size(), 1u) << r.out;

@@ -283,12 +283,22 @@ TEST_F(ThreadPoolTest, ThreadsChangeDuringASearchOnlyAtTheNextStart) {
     set("Threads", "3");
     EXPECT_EQ(threadPool.threads.size(), 1u);
     EXPECT_EQ(threadPool.minimumSplitDepth, 2 * settings.minSplitDepth);
+    // So do the split options, which the search's splits read without a lock.
+    const int32_t minSplitDepthBefore = threadPool.minimumSplitDepth;
+    const int32_t maxPerSplitPointBefore = threadPool.maxThreadsPerSplitPoint;
+    set("Min Split Depth", "6");
+    set("Max Threads per Split Point", "7");
+    EXPECT_EQ(threadPool.minimumSplitDepth, minSplitDepthBefore);
+    EXPECT_EQ(threadPool.maxThreadsPerSplitPoint, maxPerSplitPointBefore);
     searchReleased.set();
     threadPool.wait_search_done();
     EXPECT_EQ(threadPool.threads.size(), 1u);
+    EXPECT_EQ(threadPool.maxThreadsPerSplitPoint, maxPerSplitPointBefore);
 
     startSearch(pos, SearchLimits{});
     EXPECT_EQ(threadPool.threads.size(), 3u);
+    EXPECT_EQ(threadPool.minimumSplitDepth, 12);
+    EXPECT_EQ(threadPool.maxThreadsPerSplitPoint, 7);
     searchEntered.wait();
     searchReleased.set();
 }
