@@ -212,23 +212,44 @@ void ThreadPool::exit() {
 }
 
 void ThreadPool::configure(int32_t threadCount, int32_t minSplitPlies, int32_t maxPerSplitPoint) {
-    maxThreadsPerSplitPoint = maxPerSplitPoint;
-    minimumSplitDepth.store(2 * minSplitPlies, std::memory_order_relaxed);
     requestedThreads = std::clamp(threadCount, 1, MaxThreads);
+    requestedMinimumSplitDepth = 2 * minSplitPlies;
+    requestedMaxPerSplitPoint = maxPerSplitPoint;
 
     // A running search must not lose a thread that works at a split point,
-    // and "setoption" must not wait for a search that only "stop" ends: the
-    // pool changes size at once when idle, else at the next search start.
-    // Only this (the command) thread starts searches, so an idle main
-    // thread stays idle here.
-    if (threads.empty() || main_thread().thinking.load(std::memory_order_relaxed))
-        resizePending = true;
+    // its splits read the split options without a lock, and "setoption"
+    // must not wait for a search that only "stop" ends: the settings apply
+    // at once when the pool is idle, else at the next search start. Only
+    // this (the command) thread starts searches, so an idle main thread
+    // stays idle here.
+    if (search_running())
+        settingsPending = true;
     else
+        apply_settings();
+}
+
+// Read under the main thread's lock, which it holds when it goes idle: once
+// this is false, everything the last search did happened before.
+bool ThreadPool::search_running() {
+    if (threads.empty())
+        return false;
+    MainThread& main = main_thread();
+    main.lock.enter();
+    const bool running = main.thinking.load(std::memory_order_relaxed);
+    main.lock.leave();
+    return running;
+}
+
+// Without threads (before init) the pool gets its size from init.
+void ThreadPool::apply_settings() {
+    settingsPending = false;
+    minimumSplitDepth.store(requestedMinimumSplitDepth, std::memory_order_relaxed);
+    maxThreadsPerSplitPoint = requestedMaxPerSplitPoint;
+    if (!threads.empty())
         resize(requestedThreads);
 }
 
 void ThreadPool::resize(int32_t count) {
-    resizePending = false;
     // A time check of the search just ended may still walk the threads.
     timer->checkLock.enter();
     while (int32_t(threads.size()) < count) {
@@ -337,10 +358,30 @@ void ThreadPool::wait_search_done() {
     main.lock.leave();
 }
 
+// The caller's position links into records that its owner may rewrite
+// while the search runs: the first one lives in the caller's position
+// itself, which "d" and "convertmovestosan" set up anew. So the search gets
+// copies of the records it can reach. Only the repetition test looks before
+// the root, at most as many plies back as the smaller of its two ply
+// counters, and both grow by at most one per record below the root: no
+// test anywhere in the search looks further back than the root's own test.
+void ThreadPool::copy_root_history(const Position& pos) {
+    const int32_t reach = std::min(pos.st->pliesSinceNull, pos.st->pliesSinceCapture);
+    rootHistory.clear();
+    for (const PositionState* s = pos.st->previous; s && int32_t(rootHistory.size()) < reach; s = s->previous)
+        rootHistory.push_back(*s);
+    PositionState* newer = &rootPosition.initialState;
+    for (PositionState& s : rootHistory) {
+        newer->previous = &s;
+        newer = &s;
+    }
+    newer->previous = nullptr;
+}
+
 void ThreadPool::start_search(const Position& pos, const SearchStart& start) {
     wait_search_done();
-    if (resizePending)
-        resize(requestedThreads);
+    if (settingsPending)
+        apply_settings();
     refreshMaterialTables();
 
     // A time check of the search before may still be running: it must
@@ -353,6 +394,7 @@ void ThreadPool::start_search(const Position& pos, const SearchStart& start) {
     copyPosition(rootPosition, pos);
     rootPosition.initialState = *pos.st;
     rootPosition.st = &rootPosition.initialState;
+    copy_root_history(pos);
     std::atomic_ref<uint64_t>(rootPosition.nodeCount).store(0, std::memory_order_relaxed);
     // The main thread searches this position with its own tables.
     rootPosition.ownerThread = &main;

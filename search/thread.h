@@ -158,7 +158,8 @@ public:
 
     // The number of threads and the split options (minimum split depth in
     // plies, threads per split point with the master). While a search runs
-    // the number of threads changes only at the next search start.
+    // they change only at the next search start: the search's threads read
+    // them without a lock.
     void configure(int32_t threadCount, int32_t minSplitPlies, int32_t maxPerSplitPoint);
 
     [[nodiscard]] MainThread& main_thread() const { return static_cast<MainThread&>(*threads.front()); }
@@ -179,7 +180,9 @@ public:
     // settings and the position's state records over to the search and wakes
     // the main thread; returns at once. An empty searchMoves allows every
     // legal move. A non-empty owner replaces the search's state queue; an
-    // empty one keeps it, because the position still links into it.
+    // empty one keeps it, because the position still links into it. The
+    // search itself works on copies of the state records it can reach, so
+    // the caller may set up its position anew while the search runs.
     void start_search(const Position& pos, const SearchStart& start);
 
     std::atomic<bool> sleepWhileIdle{true};
@@ -192,10 +195,21 @@ public:
 
 private:
     [[nodiscard]] bool available_to(const Thread& thread, const Thread& master) const;
+    [[nodiscard]] bool search_running();
+    void apply_settings();
     void resize(int32_t count);
+    void copy_root_history(const Position& pos);
 
+    // What configure asked for, applied by apply_settings.
     int32_t requestedThreads = 1;
-    bool resizePending = false;
+    int32_t requestedMinimumSplitDepth = 0;
+    int32_t requestedMaxPerSplitPoint = 0;
+    bool settingsPending = false;
+
+    // Copies of the state records before rootPosition's, newest first, as
+    // far back as a repetition test of the search can look; rootPosition
+    // links into them and the oldest ends the chain.
+    std::vector<PositionState> rootHistory;
 };
 
 inline ThreadPool threadPool;
@@ -208,7 +222,9 @@ inline std::atomic<uint32_t> splitPointJoins{0};
 // The search's own copy of the position, made at each search start.
 inline Position rootPosition{};
 
-// Keeps the state records the search's position links into alive.
+// Keeps alive the state records of the position a search was started from
+// (a later start of the same position hands over no queue) and those of the
+// position a console search leaves in rootPosition.
 inline StateQueueOwner searchStates;
 
 }  // namespace varlok

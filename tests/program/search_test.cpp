@@ -253,6 +253,48 @@ TEST(Search, OptionsChangedDuringASearchWaitForItsEnd) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
+// "d" and "convertmovestosan" set up the loop's position anew while a
+// search runs whose root came from it (two moves back, within reach of the
+// repetition test). Under ThreadSanitizer a search that still read the
+// loop's records would end the engine with a report.
+TEST(Search, PositionsSetUpDuringASearchLeaveItsRecordsAlone) {
+    const std::string searched = "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 30 20 moves g2d5 b7c5";
+    std::vector<SessionStep> steps = {{"setoption name Threads value 1", ""},
+                                      {"setoption name OwnBook value false", ""},
+                                      {"position fen " + searched, ""},
+                                      {"go infinite", "info depth 3 "}};
+    constexpr int Rounds = 20;
+    for (int i = 0; i < Rounds; ++i) {
+        steps.push_back({"d", " to move\n"});
+        steps.push_back({"convertmovestosan " + searched, "Kd5 Kc5 \n"});
+    }
+    steps.push_back({"stop", "bestmove"});
+    const SessionResult r = engineSession(steps);
+    const std::string out = afterGreeting(r.out);
+    EXPECT_EQ(linesStarting(out, "WHITE to move").size(), size_t(Rounds)) << out;
+    EXPECT_EQ(linesStarting(out, "Kd5 Kc5 ").size(), size_t(Rounds)) << out;
+    EXPECT_EQ(linesStarting(out, "bestmove ").size(), 1u) << out;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
+// The split options change the search's splits only from the next search
+// on: under ThreadSanitizer a change that reached the running search's
+// splits would end the engine with a report.
+TEST(Search, SplitOptionsChangedDuringASearchApplyToTheNext) {
+    const SessionResult r = engineSession({{"setoption name Threads value 4", ""},
+                                           {"setoption name Min Split Depth value 4", ""},
+                                           {"setoption name OwnBook value false", ""},
+                                           {"position fen " + MiddleGame, ""},
+                                           {"go infinite", "info depth 5 "},
+                                           {"setoption name Max Threads per Split Point value 6", ""},
+                                           {"setoption name Min Split Depth value 5", ""},
+                                           {"setoption name Threads value 2", ""},
+                                           {"stop", "bestmove"},
+                                           {"go depth 4", "bestmove"}});
+    EXPECT_EQ(linesStarting(afterGreeting(r.out), "bestmove ").size(), 2u) << r.out;
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+}
+
 TEST(Search, QuitEndsARunningSearch) {
     const SessionResult r = engineSession(quietThen({{"go infinite", "info depth 2 "}, {"quit", ""}}));
     EXPECT_EQ(linesStarting(r.out, "bestmove ").size(), 1u) << r.out;

@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "board/bitboard.h"
+#include "board/gameend.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "board/values.h"
 #include "eval/evaluate.h"
 #include "eval/weights.h"
@@ -209,6 +212,67 @@ TEST_F(ThreadPoolTest, TheSearchSharesTheStateQueueUntilAnotherOneComes) {
     EXPECT_EQ(searchStates, second);
 }
 
+// The state records the search's root links into, read on the main thread
+// after the caller has set up its position anew.
+struct RootChain {
+    std::vector<const PositionState*> records;
+    std::vector<Key> keys;
+    bool repetitionSeen = false;
+};
+RootChain rootChain;
+void readRootChainWhenReleased() {
+    blockUntilReleased();
+    rootChain = RootChain{};
+    for (const PositionState* s = rootPosition.st; s; s = s->previous) {
+        rootChain.records.push_back(s);
+        rootChain.keys.push_back(s->key);
+    }
+    rootChain.repetitionSeen = isSearchDraw(rootPosition) && !isDrawNoRepetition(rootPosition);
+}
+
+TEST_F(ThreadPoolTest, TheSearchOwnsEveryStateRecordItCanReach) {
+    set("Threads", "1");
+    threadPool.init();
+    // A capture, then four plies back to the position after it: the root
+    // repeats the position four plies before, and no repetition test of
+    // the search looks further back than that capture.
+    ASSERT_TRUE(varlok::testing::setUpGame(pos, 1, "k6w/8/8/8/8/8/8/K5wW w 0 1"));
+    StateQueueOwner states = std::make_shared<StateQueue>();
+    for (std::string text : {"h1g1", "a8b8", "a1b1", "b8a8", "b1a1"}) {
+        const Move m = findLegalMove(pos, text);
+        ASSERT_NE(m, NoMove) << text;
+        states->emplace_back();
+        do_move(pos, m, states->back());
+    }
+    ASSERT_EQ(pos.st->pliesSinceCapture, 4);
+    std::vector<Key> reachable;
+    for (const PositionState* s = pos.st; reachable.size() < 5; s = s->previous)
+        reachable.push_back(s->key);
+
+    moveChoice = readRootChainWhenReleased;
+    startSearch(pos, SearchLimits{}, {}, states);
+    searchEntered.wait();
+    // The caller sets its position up anew, as "d" does while a search
+    // runs, and even its records change: none of it reaches the search.
+    const Position* const caller = &pos;
+    const bool setUpAnew = varlok::testing::setUpGame(pos, 1, startFen);
+    for (PositionState& record : *states)
+        record = PositionState{};
+    searchReleased.set();
+    threadPool.wait_search_done();
+    ASSERT_TRUE(setUpAnew);
+
+    EXPECT_EQ(rootChain.keys, reachable);
+    EXPECT_TRUE(rootChain.repetitionSeen);
+    for (const PositionState* record : rootChain.records) {
+        const auto address = reinterpret_cast<uintptr_t>(record);
+        EXPECT_FALSE(address >= reinterpret_cast<uintptr_t>(caller) &&
+                     address < reinterpret_cast<uintptr_t>(caller + 1));
+        EXPECT_TRUE(std::none_of(states->begin(), states->end(),
+                                 [record](const PositionState& own) { return &own == record; }));
+    }
+}
+
 TEST_F(ThreadPoolTest, ThreadsChangeDuringASearchOnlyAtTheNextStart) {
     set("Threads", "1");
     threadPool.init();
@@ -219,12 +283,22 @@ TEST_F(ThreadPoolTest, ThreadsChangeDuringASearchOnlyAtTheNextStart) {
     set("Threads", "3");
     EXPECT_EQ(threadPool.threads.size(), 1u);
     EXPECT_EQ(threadPool.minimumSplitDepth, 2 * settings.minSplitDepth);
+    // So do the split options, which the search's splits read without a lock.
+    const int32_t minSplitDepthBefore = threadPool.minimumSplitDepth;
+    const int32_t maxPerSplitPointBefore = threadPool.maxThreadsPerSplitPoint;
+    set("Min Split Depth", "6");
+    set("Max Threads per Split Point", "7");
+    EXPECT_EQ(threadPool.minimumSplitDepth, minSplitDepthBefore);
+    EXPECT_EQ(threadPool.maxThreadsPerSplitPoint, maxPerSplitPointBefore);
     searchReleased.set();
     threadPool.wait_search_done();
     EXPECT_EQ(threadPool.threads.size(), 1u);
+    EXPECT_EQ(threadPool.maxThreadsPerSplitPoint, maxPerSplitPointBefore);
 
     startSearch(pos, SearchLimits{});
     EXPECT_EQ(threadPool.threads.size(), 3u);
+    EXPECT_EQ(threadPool.minimumSplitDepth, 12);
+    EXPECT_EQ(threadPool.maxThreadsPerSplitPoint, 7);
     searchEntered.wait();
     searchReleased.set();
 }
