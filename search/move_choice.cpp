@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <span>
 #include <sstream>
 
 #include "board/check.h"
@@ -93,8 +94,14 @@ Move openingMove(Move& ponder) {
     }
     if (rootPosition.st->pliesSinceNull > 1)
         return NoMove;
+    // Only the root's moves may be played ("searchmoves" may name fewer
+    // than all legal moves).
+    Move allowed[MoveListCapacity];
+    size_t allowedCount = 0;
+    for (const RootLine& rl : rootLines)
+        allowed[allowedCount++] = rl.line[0];
     std::srand(unsigned(std::time(nullptr)));
-    const Move m = randomOpeningMove(rootPosition, ponder);
+    const Move m = randomOpeningMove(rootPosition, ponder, std::span<const Move>(allowed, allowedCount));
     if (rescueZarn && rootPosition.sideToMove == WHITE)
         ponder = NoMove;
     return m;

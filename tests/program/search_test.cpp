@@ -362,6 +362,28 @@ TEST(Search, ThePonderMoveIsSearchedAfterAStop) {
     }
 }
 
+// "searchmoves" restricts the random opening move as it restricts the book
+// move and the search: at the start position with "OwnBook" on, only the
+// moves named are played.
+TEST(Search, ARandomOpeningMoveIsOneOfTheSearchMoves) {
+    std::vector<SessionStep> steps = {{"setoption name Threads value 1", ""},
+                                      {"setoption name OwnBook value true", ""}};
+    for (int i = 0; i < 6; ++i)
+        steps.push_back({"go depth 1 searchmoves h4h5", "bestmove"});
+    for (int i = 0; i < 6; ++i)
+        steps.push_back({"go depth 1 searchmoves g4f3 h4h5", "bestmove"});
+    const SessionResult r = engineSession(steps);
+    const std::vector<std::string> best = linesStarting(r.out, "bestmove ");
+    ASSERT_EQ(best.size(), 12u) << r.out;
+    for (size_t i = 0; i < best.size(); ++i) {
+        const std::string move = bestMoveOf(best[i]);
+        if (i < 6)
+            EXPECT_EQ(move, "h4h5") << best[i];
+        else
+            EXPECT_TRUE(move == "g4f3" || move == "h4h5") << best[i];
+    }
+}
+
 TEST(ConsoleSearch, GPlaysTheMoveRecordsItAndGivesAHint) {
     const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
                                            {"sp " + MiddleGame, ""},
