@@ -384,6 +384,19 @@ TEST(Search, ARandomOpeningMoveIsOneOfTheSearchMoves) {
     }
 }
 
+// A UCI search plays in the front end's position, not in the console game:
+// the console's backup keeps the game that was played.
+TEST(Search, AUciSearchLeavesTheConsoleBackupAlone) {
+    const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
+                                           {"m d2d3", "ok, moved d2d3"},
+                                           {"position fen " + MiddleGame, ""},
+                                           {"go depth 3", "bestmove"},
+                                           {"isready", "readyok"}});
+    EXPECT_EQ(linesStarting(r.out, "bestmove ").size(), 1u) << r.out;
+    const std::string backup = readFile(r.workDir + "/backup.txt");
+    EXPECT_EQ(backup.substr(backup.find(" startpos moves")), " startpos moves d2d3\n") << backup;
+}
+
 TEST(ConsoleSearch, GPlaysTheMoveRecordsItAndGivesAHint) {
     const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
                                            {"sp " + MiddleGame, ""},
