@@ -504,6 +504,18 @@ TEST(ConsoleSearch, StatisticsOfSeveralThreadsAreSummed) {
     EXPECT_LE(count["SNL"], 4 * count["SNS"]) << "the master and three helpers join a split point at most";
 }
 
+// A move time too small for a whole millisecond still limits the search:
+// it ends by itself, no "q" needed.
+TEST(ConsoleSearch, ATinyMoveTimeStillEndsTheSearch) {
+    const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
+                                           {"sp " + MiddleGame, ""},
+                                           {"mt 0.0004", "ok, move time set to 0.0004 seconds"},
+                                           {"g", "  WHITE moves "},
+                                           {"isready", "readyok"}});
+    EXPECT_EQ(r.out.find("is still making a move"), std::string::npos) << r.out;
+    EXPECT_EQ(r.exitCode, 0);
+}
+
 TEST(ConsoleSearch, QStopsAConsoleSearch) {
     const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
                                            {"sp " + MiddleGame, ""},
