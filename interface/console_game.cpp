@@ -151,7 +151,9 @@ bool setConsoleGoLimits(Color us, std::istream& words, SearchLimits& limits) {
         limits.depth = depthLimit;
         moveTimeMs = std::min(moveTimeMs, double(DepthLimitedMoveTimeMs));
     }
-    limits.moveTime = int32_t(moveTimeMs);
+    // Whole milliseconds, but a positive time never becomes 0, which would
+    // mean no time limit at all.
+    limits.moveTime = moveTimeMs > 0 ? std::max(int32_t(moveTimeMs), int32_t(1)) : 0;
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,13 +25,17 @@ namespace {
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// A move time read from a file: seconds in [0, MaxMoveTime]; anything else
-// (not a number, negative, infinite, beyond the range the console accepts)
-// reads as 0, as an absent key does, so no later conversion to
-// milliseconds can overflow.
-double readMoveTime(const std::string& text) {
+// A move time read from a file, in seconds. An absent key reads as 0. A
+// value the console commands would refuse ("mt" takes 0 < t <= MaxMoveTime,
+// "mtb" 0 <= t <= MaxMoveTime; not a number, negative, infinite, too large)
+// keeps the time held before: read as 0 it would mean a console search
+// without a time limit, one that never ends by itself.
+double readMoveTime(const std::string& text, double held, bool zeroAllowed) {
+    if (text.empty())
+        return 0;
     const double t = std::strtod(text.c_str(), nullptr);
-    return std::isfinite(t) && t >= 0 && t <= MaxMoveTime ? t : 0;
+    const bool inRange = (t > 0 || (zeroAllowed && t == 0)) && t <= MaxMoveTime;
+    return inRange ? t : held;
 }
 
 }  // namespace
@@ -122,8 +125,8 @@ void readGameOptions(const std::string& text, bool partial) {
         return;
 
     // 3. The search settings, read only from a game file.
-    defaultMoveTime = readMoveTime(valueAfterKey(text, "defaultMoveTime"));
-    blackMoveTime = readMoveTime(valueAfterKey(text, "blackMoveTime"));
+    defaultMoveTime = readMoveTime(valueAfterKey(text, "defaultMoveTime"), defaultMoveTime, false);
+    blackMoveTime = readMoveTime(valueAfterKey(text, "blackMoveTime"), blackMoveTime, true);
     // A depth limit below 0 means none, as "skill" makes it.
     defaultDepth = std::max(0, parseInt(valueAfterKey(text, "defaultDepth")));
     blackDepth = std::max(0, parseInt(valueAfterKey(text, "blackDepth")));

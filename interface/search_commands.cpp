@@ -25,12 +25,17 @@ std::mutex consoleStateLock;
 
 namespace {
 
-// The console game's side of a search: the move goes into the game record
-// and the backup file, the expected reply becomes the hint, and a console
-// search leaves rootPosition at the game's new position.
+// The console game's side of a search: the move of a console search goes
+// into the game record and the backup file, the expected reply becomes the
+// hint, and a console search leaves rootPosition at the game's new position.
+// A UCI search plays in the front end's position, not in the console game:
+// its move is no move of that game, so neither the record nor the backup
+// takes it.
 class ConsoleGameClient final : public SearchClient {
 public:
     void recordMove(const std::string& text) override {
+        if (uciGoActive)
+            return;
         std::lock_guard<std::mutex> guard(consoleStateLock);
         gameRecord += " " + text;
         saveGame(backupFileName, gameRecord, false);

@@ -29,8 +29,6 @@ constexpr int32_t MaxIterations = 100;
 // Lines are reported after every re-search once a search runs this long.
 constexpr int64_t VerboseAfterMs = 3000;
 
-[[nodiscard]] bool stopRequested() { return searchSignals.stopRequested.load(std::memory_order_relaxed); }
-
 [[nodiscard]] bool reportsInfo() { return (msgMask & 0x8) || activeSearch.uci; }
 
 [[nodiscard]] int64_t elapsedMs() { return nowMs() - searchStartMs.load(std::memory_order_relaxed); }
@@ -136,8 +134,11 @@ void iterative_deepening(int32_t& score, RootLine& result) {
         bool bestMoveStable = true;
         Value value = -InfiniteValue;
         for (int32_t depth = 1; depth <= MaxIterations; ++depth) {
-            // Step 3. Next iteration, unless stopped or at the depth limit
-            if (stopRequested() || (searchLimits.depth && depth > searchLimits.depth))
+            // Step 3. Next iteration, unless stopped or at the depth limit. A
+            // stop waits for the end of the first iteration: its best move is
+            // the least the engine answers with.
+            searchSignals.stopHeld.store(depth == 1, std::memory_order_relaxed);
+            if (searchStopped() || (searchLimits.depth && depth > searchLimits.depth))
                 break;
             for (RootLine& rl : rootLines)
                 rl.previousScore = rl.score;
@@ -161,7 +162,7 @@ void iterative_deepening(int32_t& score, RootLine& result) {
                     sort_root_lines(currentLineIndex, uint32_t(rootLines.size()));
                     for (uint32_t i = 0; i <= currentLineIndex; ++i)
                         store_line_in_tt(rootLines[i]);
-                    if (stopRequested()) {
+                    if (searchStopped()) {
                         stopped = true;
                         break;
                     }
@@ -242,6 +243,7 @@ void iterative_deepening(int32_t& score, RootLine& result) {
                     stopOnTime();
             }
         }
+        searchSignals.stopHeld.store(false, std::memory_order_relaxed);
     }  // the skill level hands its move over here
 
     // Step 13. A weakened engine plays the move it picked.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <span>
 #include <sstream>
 
 #include "board/check.h"
@@ -93,8 +94,14 @@ Move openingMove(Move& ponder) {
     }
     if (rootPosition.st->pliesSinceNull > 1)
         return NoMove;
+    // Only the root's moves may be played ("searchmoves" may name fewer
+    // than all legal moves).
+    Move allowed[MoveListCapacity];
+    size_t allowedCount = 0;
+    for (const RootLine& rl : rootLines)
+        allowed[allowedCount++] = rl.line[0];
     std::srand(unsigned(std::time(nullptr)));
-    const Move m = randomOpeningMove(rootPosition, ponder);
+    const Move m = randomOpeningMove(rootPosition, ponder, std::span<const Move>(allowed, allowedCount));
     if (rescueZarn && rootPosition.sideToMove == WHITE)
         ponder = NoMove;
     return m;
@@ -142,7 +149,9 @@ void waitForStop() {
 }
 
 // The engine's expected reply to m when none is known: a one-ply search of
-// the replies, best first.
+// the replies, best first. It usually runs after a stop ("stop", "quit",
+// the clock), which it holds for its own short duration so that the reply
+// is searched, not merely the first one generated.
 Move searchPonderMove(Move m) {
     PositionState st;
     do_move(rootPosition, m, st);
@@ -154,7 +163,9 @@ Move searchPonderMove(Move m) {
     currentLineIndex = 0;
     PlyFrame frames[FrameStackSize];
     prepare_root_frames(frames);
+    searchSignals.stopHeld.store(true, std::memory_order_relaxed);
     (void)search<ROOT_NODE>(rootPosition, frames + 1, -InfiniteValue, InfiniteValue, OnePly);
+    searchSignals.stopHeld.store(false, std::memory_order_relaxed);
     sort_root_lines(0, uint32_t(rootLines.size()));
     const Move ponder = rootLines.empty() ? NoMove : rootLines[0].line[0];
     undo_move(rootPosition, m);

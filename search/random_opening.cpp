@@ -1,5 +1,6 @@
 #include "search/random_opening.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -138,7 +139,7 @@ int collectOpeningMoves(Position& pos, Move* out, int excludedType, int rule, st
 }
 
 Move randomOpeningMove(const Position& pos, Move& ponder, const GameTypeEntry& row, const StartSetup& setup,
-                       bool verify) {
+                       bool verify, std::span<const Move> allowed) {
     ponder = NoMove;
     if (verify && !isSetupPosition(pos, setup))
         return NoMove;
@@ -146,7 +147,11 @@ Move randomOpeningMove(const Position& pos, Move& ponder, const GameTypeEntry& r
     Position work;
     copyPosition(work, pos);
     Move candidates[MoveListCapacity];
-    const int n = collectOpeningMoves(work, candidates, row.openingExcludedType, row.id, setup.fen);
+    int n = collectOpeningMoves(work, candidates, row.openingExcludedType, row.id, setup.fen);
+    if (!allowed.empty()) {
+        const auto notAllowed = [allowed](Move m) { return std::ranges::find(allowed, m) == allowed.end(); };
+        n = int(std::remove_if(candidates, candidates + n, notAllowed) - candidates);
+    }
     if (n == 0)
         return NoMove;
     const Move m = candidates[std::rand() % n];
@@ -159,7 +164,7 @@ Move randomOpeningMove(const Position& pos, Move& ponder, const GameTypeEntry& r
     return m;
 }
 
-Move randomOpeningMove(const Position& pos, Move& ponder) {
+Move randomOpeningMove(const Position& pos, Move& ponder, std::span<const Move> allowed) {
     ponder = NoMove;
     if (pos.st->pliesSinceNull > 1 || gameType < 0 || gameType >= GameTypeCount)
         return NoMove;
@@ -167,7 +172,7 @@ Move randomOpeningMove(const Position& pos, Move& ponder) {
     for (const StartSetup& setup : row.setups) {
         if (setup.squares == 0)
             break;
-        if (const Move m = randomOpeningMove(pos, ponder, row, setup, true))
+        if (const Move m = randomOpeningMove(pos, ponder, row, setup, true, allowed))
             return m;
     }
     return NoMove;

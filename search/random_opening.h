@@ -20,6 +20,7 @@
 // choice); the given position is never changed.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "board/piece.h"
@@ -54,15 +55,18 @@ constexpr int OpeningCandidateLimit = MoveListCapacity;
                                       std::string_view setupText);
 
 // A random candidate when the position is the set-up's start position or
-// one White move after it (checked only with verify), else NoMove. ponder
-// receives a random candidate of the position after the move, NoMove when
-// there is none or no move is returned.
+// one White move after it (checked only with verify), else NoMove. Only
+// candidates among `allowed` count (a search restricted to some moves);
+// an empty list allows every move. ponder receives a random candidate of
+// the position after the move, NoMove when there is none or no move is
+// returned.
 [[nodiscard]] Move randomOpeningMove(const Position& pos, Move& ponder, const GameTypeEntry& row,
-                                     const StartSetup& setup, bool verify);
+                                     const StartSetup& setup, bool verify, std::span<const Move> allowed = {});
 
 // The move choice's entry: when at most one move has been made since the
-// position was set up, the first random opening move of the current game
-// type's set-ups, tried in order; NoMove otherwise.
-[[nodiscard]] Move randomOpeningMove(const Position& pos, Move& ponder);
+// position was set up, the first random opening move among `allowed` (empty:
+// every move) of the current game type's set-ups, tried in order; NoMove
+// otherwise.
+[[nodiscard]] Move randomOpeningMove(const Position& pos, Move& ponder, std::span<const Move> allowed = {});
 
 }  // namespace varlok

@@ -125,7 +125,7 @@ constexpr bool isRootKind(NodeKind k) { return k == ROOT_NODE || k == SPLIT_ROOT
 constexpr bool isPvKind(NodeKind k) { return k != NON_PV_NODE && k != SPLIT_NON_PV_NODE; }
 constexpr bool isSplitKind(NodeKind k) { return k >= SPLIT_ROOT_NODE; }
 
-[[nodiscard]] bool stopRequested() { return searchSignals.stopRequested.load(std::memory_order_relaxed); }
+[[nodiscard]] bool stopRequested() { return searchStopped(); }
 
 [[nodiscard]] bool isQuietNormal(const Position& pos, Move m) {
     return m != NoMove && moveType(m) == NORMAL && pos.boardPieces[toSquare(m)] == NoPiece;

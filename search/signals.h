@@ -1,5 +1,5 @@
 // What the command interface and a running search tell each other: the
-// running search's copy of its limits, the four stop/ponder flags and the
+// running search's copy of its limits, the stop and ponder flags and the
 // wall-clock time the search started.
 //
 // searchLimits is copied from goLimits by the search start, before the
@@ -10,7 +10,13 @@
 //
 // The SearchSignals are single-byte flags set and polled by several threads
 // without a lock; only the flag itself matters, no data travels with it,
-// so every access is a relaxed atomic. The search start clears all four.
+// so every access is a relaxed atomic. The search start clears all five.
+//
+// A stop (time, "stop", "quit") is recorded in stopRequested at once, but
+// the search threads obey it only while stopHeld is clear (searchStopped):
+// the first iteration and the one-ply search for a ponder move hold it, so
+// every move the engine answers with has been searched. Both are one-ply
+// searches, so a held stop still ends the search promptly.
 #pragma once
 
 #include <atomic>
@@ -44,16 +50,24 @@ struct SearchSignals {
     std::atomic<bool> onFirstRootMove{false};  // the root search is at its first move
     std::atomic<bool> stopRequested{false};    // every search thread returns as soon as it sees it
     std::atomic<bool> rootFailedLow{false};    // the current iteration failed low at the root
+    std::atomic<bool> stopHeld{false};         // a one-ply search that must finish is running
 
     void clear() {
         stopAtPonderhit.store(false, std::memory_order_relaxed);
         onFirstRootMove.store(false, std::memory_order_relaxed);
         stopRequested.store(false, std::memory_order_relaxed);
         rootFailedLow.store(false, std::memory_order_relaxed);
+        stopHeld.store(false, std::memory_order_relaxed);
     }
 };
 
 inline SearchSignals searchSignals;
+
+// What every search thread polls: a stop that is not held.
+[[nodiscard]] inline bool searchStopped() {
+    return searchSignals.stopRequested.load(std::memory_order_relaxed)
+           && !searchSignals.stopHeld.load(std::memory_order_relaxed);
+}
 
 // Wall-clock milliseconds (nowMs) of the start of the running or last search.
 inline std::atomic<int64_t> searchStartMs{0};

@@ -139,6 +139,29 @@ TEST(GameFiles, SaveAndOpenRoundTrip) {
     EXPECT_EQ(readFile(dir + "/again"), saved);
 }
 
+// A move time out of the console's range in a game file keeps the time held
+// before: read as 0 it would give console searches without a time limit.
+TEST(GameFiles, MoveTimesOutOfRangeKeepTheTimesHeld) {
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/wild") << std::string(StartText)
+                                 << " gameoptions [ board magician search: defaultMoveTime 200 blackMoveTime nan ]"
+                                    " startpos moves\n";
+    std::ofstream(dir + "/negative") << std::string(StartText)
+                                     << " gameoptions [ board magician search: defaultMoveTime -3"
+                                        " blackMoveTime 1e300 ]  startpos moves\n";
+    const RunResult r =
+        runProgram(programCommand(), "mtb 7\nopen wild\ngame\nmt 2.5\nopen negative\ngame\n", {}, dir);
+    const std::string a = answers(r);
+    const std::vector<std::string> times = {"Move time   (White): 3s\nMove time   (Black): 7s\n",
+                                            "Move time   (White): 2.5s\nMove time   (Black): 7s\n"};
+    size_t at = 0;
+    for (const std::string& t : times) {
+        at = a.find("Computer on Computer is set to: OFF\n" + t, at);
+        ASSERT_NE(at, std::string::npos) << t << "\n" << a;
+        ++at;
+    }
+}
+
 TEST(GameFiles, FailuresAreReported) {
     const std::string dir = makeWorkDir();
     std::ofstream(dir + "/kept") << "x";

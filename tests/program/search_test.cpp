@@ -373,6 +373,93 @@ TEST(Search, AThreadThatCannotBeCreatedEndsTheEngine) {
 
 // --- The console game ---------------------------------------------------
 
+// However soon the clock or "stop" ends a search, its answer is the best
+// move of its last finished iteration ("info" line), never a move that no
+// iteration has searched: a stop waits for the end of the first one.
+TEST(Search, EveryAnswerComesFromAFinishedIteration) {
+    std::vector<SessionStep> steps = Quiet;
+    for (int i = 0; i < 8; ++i) {
+        steps.push_back({"go wtime 1 btime 1", "bestmove"});
+        steps.push_back({"go movetime 1", "bestmove"});
+        steps.push_back({"go nodes 1", "bestmove"});
+        steps.push_back({"go infinite", ""});
+        steps.push_back({"stop", "bestmove"});
+    }
+    const SessionResult r = engineSession(steps);
+    int answers = 0;
+    std::string lastPv;
+    for (const std::string& line : linesOf(afterGreeting(r.out))) {
+        const size_t pv = line.find(" pv ");
+        if (line.rfind("info depth ", 0) == 0 && pv != std::string::npos) {
+            std::istringstream moves(line.substr(pv + 4));
+            moves >> lastPv;
+        } else if (line.rfind("bestmove ", 0) == 0) {
+            ++answers;
+            EXPECT_EQ(bestMoveOf(line), lastPv) << "answer " << answers << ": " << line;
+            lastPv = "(no iteration)";
+        }
+    }
+    EXPECT_EQ(answers, 32) << r.out;
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// The ponder move searched for after the search (its line had only the
+// move) is the best reply of a one-ply search, also when "stop" or "quit"
+// ended the search: a5b4, as "go depth 1" after h2f3 finds, where the first
+// reply generated is c7d8.
+TEST(Search, ThePonderMoveIsSearchedAfterAStop) {
+    const SessionResult reply = engineSession({{"setoption name Threads value 1", ""},
+                                               {"setoption name OwnBook value false", ""},
+                                               {"position fen " + MiddleGame + " moves h2f3", ""},
+                                               {"go depth 1", "bestmove"}});
+    const std::vector<std::string> replyBest = linesStarting(reply.out, "bestmove ");
+    ASSERT_EQ(replyBest.size(), 1u) << reply.out;
+    EXPECT_EQ(bestMoveOf(replyBest[0]), "a5b4");
+
+    for (const char* end : {"stop", "quit"}) {
+        const SessionResult r =
+            engineSession(quietThen({{"go ponder depth 1", "info depth 1 "}, {"isready", "readyok"}, {end, "bestmove"}}));
+        EXPECT_EQ(linesStarting(r.out, "bestmove "), std::vector<std::string>{"bestmove h2f3 ponder a5b4"})
+            << end << "\n" << r.out;
+        EXPECT_EQ(r.exitCode, 0) << end;
+    }
+}
+
+// "searchmoves" restricts the random opening move as it restricts the book
+// move and the search: at the start position with "OwnBook" on, only the
+// moves named are played.
+TEST(Search, ARandomOpeningMoveIsOneOfTheSearchMoves) {
+    std::vector<SessionStep> steps = {{"setoption name Threads value 1", ""},
+                                      {"setoption name OwnBook value true", ""}};
+    for (int i = 0; i < 6; ++i)
+        steps.push_back({"go depth 1 searchmoves h4h5", "bestmove"});
+    for (int i = 0; i < 6; ++i)
+        steps.push_back({"go depth 1 searchmoves g4f3 h4h5", "bestmove"});
+    const SessionResult r = engineSession(steps);
+    const std::vector<std::string> best = linesStarting(r.out, "bestmove ");
+    ASSERT_EQ(best.size(), 12u) << r.out;
+    for (size_t i = 0; i < best.size(); ++i) {
+        const std::string move = bestMoveOf(best[i]);
+        if (i < 6)
+            EXPECT_EQ(move, "h4h5") << best[i];
+        else
+            EXPECT_TRUE(move == "g4f3" || move == "h4h5") << best[i];
+    }
+}
+
+// A UCI search plays in the front end's position, not in the console game:
+// the console's backup keeps the game that was played.
+TEST(Search, AUciSearchLeavesTheConsoleBackupAlone) {
+    const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
+                                           {"m d2d3", "ok, moved d2d3"},
+                                           {"position fen " + MiddleGame, ""},
+                                           {"go depth 3", "bestmove"},
+                                           {"isready", "readyok"}});
+    EXPECT_EQ(linesStarting(r.out, "bestmove ").size(), 1u) << r.out;
+    const std::string backup = readFile(r.workDir + "/backup.txt");
+    EXPECT_EQ(backup.substr(backup.find(" startpos moves")), " startpos moves d2d3\n") << backup;
+}
+
 TEST(ConsoleSearch, GPlaysTheMoveRecordsItAndGivesAHint) {
     const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
                                            {"sp " + MiddleGame, ""},
@@ -478,6 +565,18 @@ TEST(ConsoleSearch, StatisticsOfSeveralThreadsAreSummed) {
     EXPECT_GT(count["see"], 0u);
     EXPECT_LE(count["FPL"], count["PLT"]);
     EXPECT_LE(count["SNL"], 4 * count["SNS"]) << "the master and three helpers join a split point at most";
+}
+
+// A move time too small for a whole millisecond still limits the search:
+// it ends by itself, no "q" needed.
+TEST(ConsoleSearch, ATinyMoveTimeStillEndsTheSearch) {
+    const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
+                                           {"sp " + MiddleGame, ""},
+                                           {"mt 0.0004", "ok, move time set to 0.0004 seconds"},
+                                           {"g", "  WHITE moves "},
+                                           {"isready", "readyok"}});
+    EXPECT_EQ(r.out.find("is still making a move"), std::string::npos) << r.out;
+    EXPECT_EQ(r.exitCode, 0);
 }
 
 TEST(ConsoleSearch, QStopsAConsoleSearch) {

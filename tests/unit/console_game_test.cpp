@@ -88,6 +88,8 @@ TEST_F(ConsoleGameTest, MoveTimeAndDepth) {
         {BLACK, 3.0, 0, 4, 0, "", 60, 3000},       // but never Black's
         {BLACK, 3.0, 0, 4, 7, "100", 7, 60000},
         {WHITE, 0.0015, 0, 0, 0, "", 60, 1},       // fraction of a millisecond dropped
+        {WHITE, 0.0004, 0, 0, 0, "", 60, 1},       // but a positive time is never 0, no limit
+        {BLACK, 3.0, 0.0004, 4, 4, "", 4, 1},
     };
     for (const Case& c : cases) {
         defaultMoveTime = c.white;

@@ -286,11 +286,27 @@ TEST_F(GameFilesTest, AFullBlockSetsEveryAbsentKeyToZero) {
 }
 
 TEST_F(GameFilesTest, MoveTimesAndDepthsFromAFileStayUsable) {
-    for (const char* time : {"nan", "inf", "-3", "1e300", "181", "x"}) {
+    // A time the console commands would refuse keeps the time held before:
+    // as 0 it would mean console searches without a time limit.
+    for (const char* time : {"nan", "inf", "-3", "1e300", "181", "200"}) {
+        defaultMoveTime = 2.5;
+        blackMoveTime = 7;
         readGameOptions(std::string("defaultMoveTime ") + time + " blackMoveTime " + time, false);
-        EXPECT_EQ(defaultMoveTime, 0.0) << time;
-        EXPECT_EQ(blackMoveTime, 0.0) << time;
+        EXPECT_EQ(defaultMoveTime, 2.5) << time;
+        EXPECT_EQ(blackMoveTime, 7.0) << time;
     }
+    // 0 (a word that is no number reads as 0, as in "mt" and "mtb") is no
+    // time for White; for Black it means White's time.
+    readGameOptions("defaultMoveTime 0 blackMoveTime 0", false);
+    EXPECT_EQ(defaultMoveTime, 2.5);
+    EXPECT_EQ(blackMoveTime, 0.0);
+    blackMoveTime = 7;
+    readGameOptions("defaultMoveTime x blackMoveTime x", false);
+    EXPECT_EQ(defaultMoveTime, 2.5);
+    EXPECT_EQ(blackMoveTime, 0.0);
+    readGameOptions("defaultMoveTime 180 blackMoveTime 0.0004", false);
+    EXPECT_EQ(defaultMoveTime, 180.0);
+    EXPECT_EQ(blackMoveTime, 0.0004);
     readGameOptions("defaultDepth -4 blackDepth 99999999999", false);
     EXPECT_EQ(defaultDepth, 0);
     EXPECT_EQ(blackDepth, INT32_MAX);

@@ -285,6 +285,35 @@ TEST_F(RandomOpening, MoveChoiceEntry) {
     EXPECT_NE(randomOpeningMove(pos, ponder, GameTypeTable[1], GameTypeTable[1].setups[0], true), NoMove);
 }
 
+// A search restricted to some root moves ("searchmoves") plays a random
+// opening move only from among them; with no candidate among them the
+// search decides.
+TEST_F(RandomOpening, ARestrictedRootDrawsOnlyFromItsMoves) {
+    Position pos;
+    setUp(pos, 1, GameTypeTable[1].setups[0].fen);
+    const std::vector<Move> all = candidates(pos, 1, GameTypeTable[1].setups[0]);
+    ASSERT_GT(all.size(), 4u);
+    const std::vector<Move> allowed = {all[all.size() - 1], all[all.size() / 2]};
+    std::set<Move> seen;
+    for (unsigned seed = 1; seed <= 32; ++seed) {
+        std::srand(seed);
+        Move ponder = NoMove;
+        seen.insert(randomOpeningMove(pos, ponder, allowed));
+        EXPECT_NE(ponder, NoMove);
+    }
+    EXPECT_EQ(seen, std::set<Move>(allowed.begin(), allowed.end()));
+
+    // The leader's moves are never candidates.
+    std::vector<Move> leaderMoves;
+    for (const ScoredMove& sm : LegalMoveList(pos))
+        if (fromSquare(sm.move) == leaderSquare(pos, WHITE))
+            leaderMoves.push_back(sm.move);
+    ASSERT_FALSE(leaderMoves.empty());
+    Move ponder = 12345;
+    EXPECT_EQ(randomOpeningMove(pos, ponder, leaderMoves), NoMove);
+    EXPECT_EQ(ponder, NoMove);
+}
+
 TEST(FenBoardField, TextUpToTheFirstBlank) {
     EXPECT_EQ(fenBoardField("8/8 w 0 1"), "8/8");
     EXPECT_EQ(fenBoardField("8/8"), "8/8");

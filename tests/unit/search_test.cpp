@@ -20,6 +20,7 @@
 #include "game_setup.h"
 #include "rule_settings_guard.h"
 #include "interface/options.h"
+#include "search/move_choice.h"
 #include "search/signals.h"
 #include "search/thread.h"
 #include "search/tables.h"
@@ -314,6 +315,40 @@ TEST_F(SearchTest, StartPositionsGiveALegalMoveDeterministically) {
         EXPECT_EQ(best[0], best[1]);
         EXPECT_EQ(value[0], value[1]);
     }
+}
+
+// A stop that comes before the first iteration has ended (a clock of a few
+// milliseconds, an early "stop") waits for its end: the move answered is
+// the one-ply search's best, never the first move generated.
+TEST_F(SearchTest, AStopWaitsForTheEndOfTheFirstIteration) {
+    setUp(1, "wfw5/wks1ma2/wn1wa3/aa6/5AA1/4N2W/2AAMSKW/4WWFW w 8 1");
+    const Move firstGenerated = LegalMoveList(pos).moves[0].move;
+    (void)searchTo(1);
+    const Move onePlyBest = rootLines[0].line[0];
+    ASSERT_NE(onePlyBest, firstGenerated) << "the position must tell the two apart";
+    freshSearch();
+    pos.nodeCount = 0;
+    (void)searchTo(2);
+    const uint64_t twoIterationNodes = pos.nodeCount;
+
+    freshSearch();
+    copyPosition(rootPosition, pos);
+    rootPosition.initialState = *pos.st;
+    rootPosition.st = &rootPosition.initialState;
+    rootPosition.nodeCount = 0;
+    rootLines.clear();
+    for (const ScoredMove& sm : LegalMoveList(pos))
+        rootLines.emplace_back(sm.move);
+    searchLimits = SearchLimits{};
+    searchSignals.stopRequested = true;
+    int32_t score = 0;
+    RootLine result(NoMove);
+    iterative_deepening(score, result);
+    EXPECT_EQ(result.line[0], onePlyBest) << moveText(result.line[0]);
+    EXPECT_LT(rootPosition.nodeCount, twoIterationNodes) << "one iteration, then the stop";
+    EXPECT_TRUE(searchSignals.stopRequested);
+    EXPECT_FALSE(searchSignals.stopHeld) << "later searches obey a stop at once";
+    searchSignals.clear();
 }
 
 TEST_F(SearchTest, TableKeepsMateScoresRelativeToTheNode) {
