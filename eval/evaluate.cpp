@@ -65,9 +65,8 @@ struct SideInputs {
     return diagonalRide(s, in.othersOccupied & ~in.xrayScreens) & StepTargets[RowDiagonal2][s];
 }
 
-template <Color Us>
-[[nodiscard]] inline Bitboard orthogonalXray(const Position& pos, Square s, const SideInputs& in) {
-    const Bitboard screens = (piecesOf(pos, Us, Archer) | piecesOf(pos, Us, Assassin)) & StepTargets[RowDistance2][s];
+[[nodiscard]] inline Bitboard orthogonalXray(Color us, const Position& pos, Square s, const SideInputs& in) {
+    const Bitboard screens = (piecesOf(pos, us, Archer) | piecesOf(pos, us, Assassin)) & StepTargets[RowDistance2][s];
     if (!((in.ownMounts | screens) & StepTargets[RowOrthogonal2][s]))
         return 0;
     return orthogonalRide(s, in.othersOccupied & ~screens) & StepTargets[RowOrthogonal3][s];
@@ -79,8 +78,8 @@ template <Color Us>
     return diagonalRide(s, in.othersOccupied) & StepTargets[RowDiagonal3][s];
 }
 
-template <Color Us, PieceType Pt>
-[[nodiscard]] inline Bitboard pieceAttackSet(const Position& pos, Square s, const SideInputs& in) {
+template <PieceType Pt>
+[[nodiscard]] inline Bitboard pieceAttackSet(Color us, const Position& pos, Square s, const SideInputs& in) {
     if constexpr (Pt == Sword || Pt == Zarn_sword)
         return StepTargets[Sword][s];
     else if constexpr (Pt == Archer || Pt == Zarn_archer)
@@ -92,25 +91,25 @@ template <Color Us, PieceType Pt>
     else if constexpr (Pt == Warrior)
         return warriorAttacks(pos, s, in.blocked, true) | diagonalXray(s, in);
     else if constexpr (Pt == Bondsman)
-        return bondsmanAttackSet(pos, s, in.blocked) | diagonalXray(s, in) | orthogonalXray<Us>(pos, s, in);
+        return bondsmanAttackSet(pos, s, in.blocked) | diagonalXray(s, in) | orthogonalXray(us, pos, s, in);
     else
-        return zarnAttackSet(pos, s, in.blocked) | diagonalXray(s, in) | orthogonalXray<Us>(pos, s, in) |
+        return zarnAttackSet(pos, s, in.blocked) | diagonalXray(s, in) | orthogonalXray(us, pos, s, in) |
                longDiagonalXray(s, in);
 }
 
 // --- Terms of one piece --------------------------------------------------------
 
-template <Color Us, PieceType Pt>
-[[nodiscard]] inline Score threatPenalty(const EvalContext& ctx, Square s) {
-    constexpr Color Them = ~Us;
+template <PieceType Pt>
+[[nodiscard]] inline Score threatPenalty(Color us, const EvalContext& ctx, Square s) {
+    const Color them = ~us;
     const Bitboard square = SquareMask[s];
-    const bool bySword = (ctx.attackedBy[Them][Sword] & square) && swordCanCapture(Pt);
+    const bool bySword = (ctx.attackedBy[them][Sword] & square) && swordCanCapture(Pt);
     if constexpr (Pt != Sword) {
         if (bySword)
             return SwordThreatPenalty[rules.swordsCaptureMounts != 0][Pt];
     }
     if constexpr (Pt != Magician1) {
-        if (ctx.attackedBy[Them][Magician1] & square)
+        if (ctx.attackedBy[them][Magician1] & square)
             return Magician1ThreatPenalty[Pt];
     }
     return ScoreZero;
@@ -121,44 +120,44 @@ template <Color Us, PieceType Pt>
 struct SafeSquareHunters {
     Bitboard archers, assassins, magicians1, swords;
 
-    template <Color Us, PieceType Pt>
-    static SafeSquareHunters of(const Position& pos) {
-        const Bitboard enemy = pos.byColor[~Us];
+    template <PieceType Pt>
+    static SafeSquareHunters of(Color us, const Position& pos) {
+        const Bitboard enemy = pos.byColor[~us];
         const bool swords = Pt != Warrior || rules.swordsCaptureMounts;
         return {enemy & pos.byType[Archer], enemy & pos.byType[Assassin], enemy & pos.byType[Magician1],
                 swords ? enemy & pos.byType[Sword] : 0};
     }
 };
 
-template <Color Us, PieceType Pt>
-[[nodiscard]] inline Score safeSquareBonus(const Position& pos, const EvalContext& ctx, const SafeSquareHunters& hunters,
+template <PieceType Pt>
+[[nodiscard]] inline Score safeSquareBonus(Color us, const Position& pos, const EvalContext& ctx, const SafeSquareHunters& hunters,
                                            Square s) {
-    constexpr Color Them = ~Us;
+    const Color them = ~us;
     const Bitboard reach = (hunters.archers & StepTargets[Archer][s]) | (hunters.assassins & StepTargets[Assassin][s]) |
                            (hunters.magicians1 & StepTargets[Magician1][s]) | (hunters.swords & StepTargets[Sword][s]);
     if (reach)
         return ScoreZero;
 
-    int b = SafeSquareBonus[Pt - Magician1][Us == WHITE ? s : s ^ 56];
+    int b = SafeSquareBonus[Pt - Magician1][us == WHITE ? s : s ^ 56];
     if (b != 0) {
         const Bitboard square = SquareMask[s];
         const bool defended =
-            ((ctx.attackedBy[Us][Archer] | ctx.attackedBy[Us][Assassin] | ctx.attackedBy[Us][Magician1]) & square) != 0;
-        const bool swordDefended = (ctx.attackedBy[Us][Sword] & square) != 0;
+            ((ctx.attackedBy[us][Archer] | ctx.attackedBy[us][Assassin] | ctx.attackedBy[us][Magician1]) & square) != 0;
+        const bool swordDefended = (ctx.attackedBy[us][Sword] & square) != 0;
         if (!defended && swordDefended)
             b = b * 3 / 4;
         if (defended || swordDefended)
-            b = pos.Piececount[Them][Pt] ? b + b / 2 : b / 2 + 2 * b;
+            b = pos.Piececount[them][Pt] ? b + b / 2 : b / 2 + 2 * b;
     }
     return makeScore(b, b / 2);
 }
 
 // Bonus for enemy pieces standing between this piece and an enemy leader
 // square within the piece's reach.
-template <Color Us, PieceType Pt>
-[[nodiscard]] inline Score pinAgainst(const Position& pos, const EvalContext& ctx, Square s, Square leader,
+template <PieceType Pt>
+[[nodiscard]] inline Score pinAgainst(Color us, const Position& pos, const EvalContext& ctx, Square s, Square leader,
                                       bool singleLeader) {
-    constexpr Color Them = ~Us;
+    const Color them = ~us;
     if (!(EmptyBoardMoves[Pt][leader] & SquareMask[s]))
         return ScoreZero;
 
@@ -172,7 +171,7 @@ template <Color Us, PieceType Pt>
     } else
         path = SquaresBetween[s][leader];
 
-    Bitboard blockers = path & pos.byColor[Them];
+    Bitboard blockers = path & pos.byColor[them];
     if (!blockers)
         return ScoreZero;
 
@@ -188,33 +187,33 @@ template <Color Us, PieceType Pt>
 }
 
 // Of two enemy leaders, one worth less than the piece is no pin target.
-template <Color Us, PieceType Pt>
-[[nodiscard]] inline bool firstLeaderIsPinTarget(const EvalContext& ctx) {
-    constexpr Color Them = ~Us;
-    return ctx.leaderSq[Them] != NoSquare &&
-           (ctx.singleLeader[Them] || PieceValue[MG][ctx.leaderType[Them]] >= PieceValue[MG][Pt]);
+template <PieceType Pt>
+[[nodiscard]] inline bool firstLeaderIsPinTarget(Color us, const EvalContext& ctx) {
+    const Color them = ~us;
+    return ctx.leaderSq[them] != NoSquare &&
+           (ctx.singleLeader[them] || PieceValue[MG][ctx.leaderType[them]] >= PieceValue[MG][Pt]);
 }
 
 // The squares from which a piece of type Pt reaches a pin target at all;
 // the same for every piece of the type.
-template <Color Us, PieceType Pt>
-[[nodiscard]] inline Bitboard pinReach(const EvalContext& ctx, Square secondLeaderSquare) {
-    constexpr Color Them = ~Us;
-    Bitboard reach = firstLeaderIsPinTarget<Us, Pt>(ctx) ? EmptyBoardMoves[Pt][ctx.leaderSq[Them]] : 0;
+template <PieceType Pt>
+[[nodiscard]] inline Bitboard pinReach(Color us, const EvalContext& ctx, Square secondLeaderSquare) {
+    const Color them = ~us;
+    Bitboard reach = firstLeaderIsPinTarget<Pt>(us, ctx) ? EmptyBoardMoves[Pt][ctx.leaderSq[them]] : 0;
     if (secondLeaderSquare != NoSquare)
         reach |= EmptyBoardMoves[Pt][secondLeaderSquare];
     return reach;
 }
 
-template <Color Us, PieceType Pt>
-[[nodiscard]] inline Score pinBonus(const Position& pos, const EvalContext& ctx, Square s,
+template <PieceType Pt>
+[[nodiscard]] inline Score pinBonus(Color us, const Position& pos, const EvalContext& ctx, Square s,
                                     Square secondLeaderSquare) {
-    constexpr Color Them = ~Us;
+    const Color them = ~us;
     Score bonus = ScoreZero;
-    if (firstLeaderIsPinTarget<Us, Pt>(ctx))
-        bonus += pinAgainst<Us, Pt>(pos, ctx, s, ctx.leaderSq[Them], ctx.singleLeader[Them]);
+    if (firstLeaderIsPinTarget<Pt>(us, ctx))
+        bonus += pinAgainst<Pt>(us, pos, ctx, s, ctx.leaderSq[them], ctx.singleLeader[them]);
     if (secondLeaderSquare != NoSquare)
-        bonus += pinAgainst<Us, Pt>(pos, ctx, s, secondLeaderSquare, false);
+        bonus += pinAgainst<Pt>(us, pos, ctx, s, secondLeaderSquare, false);
     return bonus;
 }
 
@@ -223,38 +222,38 @@ template <Color Us, PieceType Pt>
 // Scores all pieces of one type of one colour, builds their attack set and
 // adds their mobility. The own-type part of the defence sets grows piece by
 // piece, so a piece counts as defended by those of its type handled before it.
-template <Color Us, PieceType Pt, bool Trace>
-Score evaluatePieces(const Position& pos, EvalContext& ctx, Score& mobility, const SideInputs& in) {
-    Bitboard& attacks = ctx.attackedBy[Us][Pt];
+template <PieceType Pt, bool Trace>
+Score evaluatePieces(Color us, const Position& pos, EvalContext& ctx, Score& mobility, const SideInputs& in) {
+    Bitboard& attacks = ctx.attackedBy[us][Pt];
     attacks = 0;
     Score score = ScoreZero;
-    const int n = pos.Piececount[Us][Pt];
+    const int n = pos.Piececount[us][Pt];
     if (n == 0) {
         if constexpr (Trace)
-            traceScores[Us][Pt] = score;
+            traceScores[us][Pt] = score;
         return score;
     }
     constexpr bool HasSafeSquareBonus = Pt >= Magician1 && Pt <= Magician2;  // Warriors and Assassins too
     constexpr bool Pins = Pt == Assassin || Pt == Warrior || Pt == Bondsman || Pt == Zarn;
     SafeSquareHunters hunters{};
     if constexpr (HasSafeSquareBonus)
-        hunters = SafeSquareHunters::of<Us, Pt>(pos);
+        hunters = SafeSquareHunters::of<Pt>(us, pos);
     Bitboard pinSquares = 0;
     if constexpr (Pins)
-        pinSquares = pinReach<Us, Pt>(ctx, in.secondLeaderSquare);
+        pinSquares = pinReach<Pt>(us, ctx, in.secondLeaderSquare);
     // Where an enemy Sword or Magician1 threatens a piece of this type.
     Bitboard threatened = 0;
     if constexpr (Pt != Sword) {
         if (swordCanCapture(Pt))
-            threatened |= ctx.attackedBy[~Us][Sword];
+            threatened |= ctx.attackedBy[~us][Sword];
     }
     if constexpr (Pt != Magician1)
-        threatened |= ctx.attackedBy[~Us][Magician1];
+        threatened |= ctx.attackedBy[~us][Magician1];
 
-    const int32_t* list = pos.pieceList[Us][Pt];
+    const int32_t* list = pos.pieceList[us][Pt];
     for (int i = 0; i < n; ++i) {
         const Square s = list[i];
-        const Bitboard b = pieceAttackSet<Us, Pt>(pos, s, in);
+        const Bitboard b = pieceAttackSet<Pt>(us, pos, s, in);
         attacks |= b;
 
         // Counts stay below MobilityCounts: the largest set (a Bondsman's)
@@ -268,80 +267,79 @@ Score evaluatePieces(const Position& pos, EvalContext& ctx, Score& mobility, con
             mobility += MobilityTable[Pt][popCount(b & in.mobilityArea)];
 
         if (threatened & SquareMask[s])
-            score -= threatPenalty<Us, Pt>(ctx, s);
+            score -= threatPenalty<Pt>(us, ctx, s);
         if constexpr (HasSafeSquareBonus)
-            score += safeSquareBonus<Us, Pt>(pos, ctx, hunters, s);
+            score += safeSquareBonus<Pt>(us, pos, ctx, hunters, s);
         if constexpr (Pins) {
             if (pinSquares & SquareMask[s])
-                score += pinBonus<Us, Pt>(pos, ctx, s, in.secondLeaderSquare);
+                score += pinBonus<Pt>(us, pos, ctx, s, in.secondLeaderSquare);
         }
     }
 
     if constexpr (Trace)
-        traceScores[Us][Pt] = score;
+        traceScores[us][Pt] = score;
     return score;
 }
 
 // Runs the evaluators of one colour in their fixed order (each may read the
 // sets of those before it), then builds the colour's union sets.
-template <Color Us, bool Trace>
-Score evaluateSide(const Position& pos, EvalContext& ctx, Score& mobility) {
-    constexpr Color Them = ~Us;
+template <bool Trace>
+Score evaluateSide(Color us, const Position& pos, EvalContext& ctx, Score& mobility) {
+    const Color them = ~us;
     mobility = ScoreZero;
 
-    Bitboard own = pos.byColor[Us];
+    Bitboard own = pos.byColor[us];
     if (rescueGeneral)
         own |= pos.siege1Towers;
 
     SideInputs in;
     in.blocked = occupied(pos) | towerSquares(pos);
-    in.mobilityArea = ~(own | ctx.attackedBy[Them][Sword]);
+    in.mobilityArea = ~(own | ctx.attackedBy[them][Sword]);
     in.mountArea = rules.swordsCaptureMounts ? in.mobilityArea : ~own;
-    in.ownMounts = piecesOfTypes(pos, Us, Warrior, Bondsman, Zarn);
+    in.ownMounts = piecesOfTypes(pos, us, Warrior, Bondsman, Zarn);
     in.othersOccupied = occupied(pos) & ~in.ownMounts;
-    in.xrayScreens = piecesOf(pos, Us, Archer) | (rules.swordsCaptureMounts ? piecesOf(pos, Us, Sword) : 0);
-    in.secondLeaderSquare = rules.bondsmenLeaders && !ctx.singleLeader[Them]
-                                ? bondsmanSquare(pos, Them, ctx.leaderSq[Them])
+    in.xrayScreens = piecesOf(pos, us, Archer) | (rules.swordsCaptureMounts ? piecesOf(pos, us, Sword) : 0);
+    in.secondLeaderSquare = rules.bondsmenLeaders && !ctx.singleLeader[them]
+                                ? bondsmanSquare(pos, them, ctx.leaderSq[them])
                                 : NoSquare;
 
-    Score score = evaluatePieces<Us, Sword, Trace>(pos, ctx, mobility, in);
-    score += evaluatePieces<Us, Magician1, Trace>(pos, ctx, mobility, in);
-    score += evaluatePieces<Us, Assassin, Trace>(pos, ctx, mobility, in);
-    score += evaluatePieces<Us, Archer, Trace>(pos, ctx, mobility, in);
-    score += evaluatePieces<Us, Magician, Trace>(pos, ctx, mobility, in);
-    score += evaluatePieces<Us, Warrior, Trace>(pos, ctx, mobility, in);
-    score += evaluatePieces<Us, Magician2, Trace>(pos, ctx, mobility, in);
-    score += evaluatePieces<Us, Bondsman, Trace>(pos, ctx, mobility, in);
+    Score score = evaluatePieces<Sword, Trace>(us, pos, ctx, mobility, in);
+    score += evaluatePieces<Magician1, Trace>(us, pos, ctx, mobility, in);
+    score += evaluatePieces<Assassin, Trace>(us, pos, ctx, mobility, in);
+    score += evaluatePieces<Archer, Trace>(us, pos, ctx, mobility, in);
+    score += evaluatePieces<Magician, Trace>(us, pos, ctx, mobility, in);
+    score += evaluatePieces<Warrior, Trace>(us, pos, ctx, mobility, in);
+    score += evaluatePieces<Magician2, Trace>(us, pos, ctx, mobility, in);
+    score += evaluatePieces<Bondsman, Trace>(us, pos, ctx, mobility, in);
 
     // A Bondsman leader has been evaluated with the Bondsmen.
-    switch (ctx.leaderType[Us]) {
-    case Zarn: score += evaluatePieces<Us, Zarn, Trace>(pos, ctx, mobility, in); break;
-    case Zarn_archer: score += evaluatePieces<Us, Zarn_archer, Trace>(pos, ctx, mobility, in); break;
-    case Zarn_sword: score += evaluatePieces<Us, Zarn_sword, Trace>(pos, ctx, mobility, in); break;
+    switch (ctx.leaderType[us]) {
+    case Zarn: score += evaluatePieces<Zarn, Trace>(us, pos, ctx, mobility, in); break;
+    case Zarn_archer: score += evaluatePieces<Zarn_archer, Trace>(us, pos, ctx, mobility, in); break;
+    case Zarn_sword: score += evaluatePieces<Zarn_sword, Trace>(us, pos, ctx, mobility, in); break;
     default: break;
     }
 
-    const Bitboard* a = ctx.attackedBy[Us];
-    ctx.attackedByNoSwords[Us] = a[ctx.leaderType[Us]] | a[Bondsman] | a[Warrior] | a[Magician] | a[Magician1];
-    ctx.attackedBy[Us][0] = ctx.attackedByNoSwords[Us] | a[Sword];
+    const Bitboard* a = ctx.attackedBy[us];
+    ctx.attackedByNoSwords[us] = a[ctx.leaderType[us]] | a[Bondsman] | a[Warrior] | a[Magician] | a[Magician1];
+    ctx.attackedBy[us][0] = ctx.attackedByNoSwords[us] | a[Sword];
     return score;
 }
 
 // --- Whole-position terms -----------------------------------------------------------
 
-// Us attacking Them: undefended enemy minor pieces and weak enemy pieces
+// One colour attacking the other: undefended enemy minor pieces and weak enemy pieces
 // under attack.
-template <Color Us>
-Score threatScore(const Position& pos, const EvalContext& ctx) {
-    constexpr Color Them = ~Us;
-    const Bitboard them = pos.byColor[Them];
+Score threatScore(Color us, const Position& pos, const EvalContext& ctx) {
+    const Color them = ~us;
+    const Bitboard theirs = pos.byColor[them];
 
-    const Bitboard undefended = piecesOfTypes(pos, Them, Assassin, Archer, Magician) & ~ctx.attackedBy[Them][0];
+    const Bitboard undefended = piecesOfTypes(pos, them, Assassin, Archer, Magician) & ~ctx.attackedBy[them][0];
     const Score bonus = !undefended ? ScoreZero : moreThanOne(undefended) ? 2 * UndefendedPieceBonus : UndefendedPieceBonus;
 
     const Bitboard protectedSquares =
-        ctx.attackedBy[Them][Assassin] | (rules.swordsCaptureMounts ? ctx.attackedBy[Them][Sword] : ctx.attackedBy[Them][Archer]);
-    const Bitboard weak = them & ctx.attackedBy[Us][0] & ~protectedSquares;
+        ctx.attackedBy[them][Assassin] | (rules.swordsCaptureMounts ? ctx.attackedBy[them][Sword] : ctx.attackedBy[them][Archer]);
+    const Bitboard weak = theirs & ctx.attackedBy[us][0] & ~protectedSquares;
     if (!weak)
         return bonus;
 
@@ -349,9 +347,9 @@ Score threatScore(const Position& pos, const EvalContext& ctx) {
     // up to the enemy leader's type. The few targets are walked square by
     // square into a set of types rather than testing every type.
     Score score = bonus;
-    const uint32_t victimTypes = (2u << ctx.leaderType[Them]) - 1;
-    for (int pt = Assassin; pt <= ctx.leaderType[Us]; ++pt) {
-        Bitboard targets = weak & ctx.attackedBy[Us][pt];
+    const uint32_t victimTypes = (2u << ctx.leaderType[them]) - 1;
+    for (int pt = Assassin; pt <= ctx.leaderType[us]; ++pt) {
+        Bitboard targets = weak & ctx.attackedBy[us][pt];
         if (!targets)
             continue;
         uint32_t types = 0;
@@ -364,7 +362,7 @@ Score threatScore(const Position& pos, const EvalContext& ctx) {
         while (types) {
             const int vt = std::countr_zero(types);
             types &= types - 1;
-            if (!rules.swordsCaptureMounts && !mountAttacker && (pos.byType[vt] & ctx.attackedBy[Them][Sword]))
+            if (!rules.swordsCaptureMounts && !mountAttacker && (pos.byType[vt] & ctx.attackedBy[them][Sword]))
                 continue;
             score += ctx.threats[pt][vt];
         }
@@ -373,14 +371,13 @@ Score threatScore(const Position& pos, const EvalContext& ctx) {
 }
 
 // Safe squares in the own centre, twice over where own Swords stand in front.
-template <Color Us>
-int spaceCount(const Position& pos, const EvalContext& ctx) {
-    constexpr Color Them = ~Us;
-    const Bitboard swords = piecesOf(pos, Us, Sword);
-    const Bitboard safe = SpaceMask[Us] & ~swords & ~ctx.attackedBy[Them][Sword] &
-                          (ctx.attackedBy[Us][0] | ~ctx.attackedBy[Them][0]);
+int spaceCount(Color us, const Position& pos, const EvalContext& ctx) {
+    const Color them = ~us;
+    const Bitboard swords = piecesOf(pos, us, Sword);
+    const Bitboard safe = SpaceMask[us] & ~swords & ~ctx.attackedBy[them][Sword] &
+                          (ctx.attackedBy[us][0] | ~ctx.attackedBy[them][0]);
     Bitboard behind = swords;
-    if constexpr (Us == WHITE)
+    if (us == WHITE)
         behind |= (swords >> 8) | (swords >> 16) | (swords >> 24);
     else
         behind |= (swords << 8) | (swords << 16) | (swords << 24);
@@ -388,20 +385,19 @@ int spaceCount(const Position& pos, const EvalContext& ctx) {
 }
 
 // Bonus for trading down while ahead of the root's Sword balance.
-template <Color Us>
-Score tradeBonus(const Position& pos) {
-    constexpr Color Them = ~Us;
+Score tradeBonus(Color us, const Position& pos) {
+    const Color them = ~us;
     const int32_t mg = mgValue(pos.st->psqScore);
-    const int32_t advantage = Us == WHITE ? mg - rootSwordBalance : rootSwordBalance - mg;
+    const int32_t advantage = us == WHITE ? mg - rootSwordBalance : rootSwordBalance - mg;
     if (advantage < 1)
         return ScoreZero;
-    const int32_t lost = rootPieceMaterial[Them] - pos.st->npm[Them];
+    const int32_t lost = rootPieceMaterial[them] - pos.st->npm[them];
     if (lost < 1)
         return ScoreZero;
 
     int bonus = lost < 600 ? 50 : lost < 650 ? 55 : lost < 1600 ? 60 : 70;
     bonus += advantage >= 1480 ? 60 : advantage >= 1180 ? 50 : 0;
-    if (Us == rootColor && rootMoveWasForcing(pos))
+    if (us == rootColor && rootMoveWasForcing(pos))
         bonus += 15;
     // The rescue blend scales this term to 0.4; undo that in "rescuegeneral".
     // bonus * 5 / 2 equals trunc(bonus / 0.4) for every bonus here.
@@ -411,48 +407,46 @@ Score tradeBonus(const Position& pos) {
 }
 
 // Penalty per enemy piece attacking the own carrier of a captive.
-template <Color Us>
-Score captiveSafety(const Position& pos) {
-    constexpr Color Them = ~Us;
-    const Square q = rescueGeneral ? pos.siege1CaptiveSquare : pos.siege2CaptiveSquare[Us];
+Score captiveSafety(Color us, const Position& pos) {
+    const Color them = ~us;
+    const Square q = rescueGeneral ? pos.siege1CaptiveSquare : pos.siege2CaptiveSquare[us];
     if (q < 0 || q >= SquareNb)
         return ScoreZero;
     const Piece carrier = pos.boardPieces[q];
-    if (carrier == NoPiece || colorOf(carrier) != Us)
+    if (carrier == NoPiece || colorOf(carrier) != us)
         return ScoreZero;
 
-    Bitboard attackers = squareAttackers(pos, q, occupied(pos), pos.byColor[Them], Them);
+    Bitboard attackers = squareAttackers(pos, q, occupied(pos), pos.byColor[them], them);
     if (isMount(typeOf(carrier)) && !rules.swordsCaptureMounts)
         attackers &= ~(pos.byType[Sword] | pos.byType[Zarn_sword]);
     return makeScore(-50, -50) * popCount(attackers);
 }
 
 // Leader safety and leader threat of one colour: shown by the trace only.
-template <Color Us>
-void zarnSafety(const Position& pos, const EvalContext& ctx) {
-    constexpr Color Them = ~Us;
-    Bitboard free = ctx.attackedBy[Us][ctx.leaderType[Us]] & ~ctx.attackedByNoSwords[Them] & ~pos.byColor[Us];
+void zarnSafety(Color us, const Position& pos, const EvalContext& ctx) {
+    const Color them = ~us;
+    Bitboard free = ctx.attackedBy[us][ctx.leaderType[us]] & ~ctx.attackedByNoSwords[them] & ~pos.byColor[us];
     if (rescueGeneral)
         free &= ~pos.siege1Towers;
     const int n = popCount(free);
 
     Score safety = makeScore(2 * n, 3 * n);
-    if (const Square leader = ctx.leaderSq[Us]; leader != NoSquare) {
-        Bitboard defenders = pos.byColor[Us] & StepTargets[Archer][leader];
+    if (const Square leader = ctx.leaderSq[us]; leader != NoSquare) {
+        Bitboard defenders = pos.byColor[us] & StepTargets[Archer][leader];
         while (defenders)
             safety += ZarnDefenderBonus[typeOf(pos.boardPieces[popLsb(defenders)])];
     }
-    if (rules.bondsmenLeaders && hasTwoLeaders(pos, Us))
+    if (rules.bondsmenLeaders && hasTwoLeaders(pos, us))
         safety += BondsmenLeadersSafetyBonus;
 
     Score threat = ScoreZero;
-    if (const Square enemyLeader = ctx.leaderSq[Them]; enemyLeader != NoSquare) {
-        Bitboard attackers = pos.byColor[Us] & StepTargets[Warrior][enemyLeader];
+    if (const Square enemyLeader = ctx.leaderSq[them]; enemyLeader != NoSquare) {
+        Bitboard attackers = pos.byColor[us] & StepTargets[Warrior][enemyLeader];
         while (attackers)
             threat += ZarnZoneAttackBonus[typeOf(pos.boardPieces[popLsb(attackers)])];
     }
-    traceScores[Us][TraceZarnSafety] = safety;
-    traceScores[Us][TraceZarnThreat] = threat;
+    traceScores[us][TraceZarnSafety] = safety;
+    traceScores[us][TraceZarnThreat] = threat;
 }
 
 // Score half / display unit, formed in double precision. The volatile store
@@ -505,27 +499,27 @@ Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::
 
     // Step 4. Piece-type terms, Black first.
     Score mobility[ColorNb];
-    s -= evaluateSide<BLACK, Trace>(pos, ctx, mobility[BLACK]);
-    s += evaluateSide<WHITE, Trace>(pos, ctx, mobility[WHITE]);
+    s -= evaluateSide<Trace>(BLACK, pos, ctx, mobility[BLACK]);
+    s += evaluateSide<Trace>(WHITE, pos, ctx, mobility[WHITE]);
 
     // Step 5. Mobility.
     s += applyWeight(mobility[WHITE] - mobility[BLACK], ctx.mobilityWeight);
 
     // Step 6. Threats.
-    const Score threats[ColorNb] = {threatScore<WHITE>(pos, ctx), threatScore<BLACK>(pos, ctx)};
+    const Score threats[ColorNb] = {threatScore(WHITE, pos, ctx), threatScore(BLACK, pos, ctx)};
     s += threats[WHITE] - threats[BLACK];
 
     // Step 7. Space, only with enough material on the board.
     const int32_t spaceWeight = ctx.material->spaceWeight;
     int space[ColorNb] = {0, 0};
     if (spaceWeight != 0) {
-        space[WHITE] = spaceCount<WHITE>(pos, ctx);
-        space[BLACK] = spaceCount<BLACK>(pos, ctx);
+        space[WHITE] = spaceCount(WHITE, pos, ctx);
+        space[BLACK] = spaceCount(BLACK, pos, ctx);
         s += applyWeight(makeScore((space[WHITE] - space[BLACK]) * spaceWeight, 0), ctx.spaceWeight);
     }
 
     // Step 8. Trade bonus.
-    const Score trades[ColorNb] = {tradeBonus<WHITE>(pos), tradeBonus<BLACK>(pos)};
+    const Score trades[ColorNb] = {tradeBonus(WHITE, pos), tradeBonus(BLACK, pos)};
     s += trades[WHITE] - trades[BLACK];
 
     // Step 9. Rescue game types: material and siege score count in full,
@@ -537,8 +531,8 @@ Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::
         const int32_t material = (count[WHITE][Sword] - count[BLACK][Sword]) * SwordValueMg +
                                  (count[WHITE][Magician1] - count[BLACK][Magician1]) * 250 + pos.st->npm[WHITE] -
                                  pos.st->npm[BLACK];
-        captive[WHITE] = captiveSafety<WHITE>(pos);
-        captive[BLACK] = captiveSafety<BLACK>(pos);
+        captive[WHITE] = captiveSafety(WHITE, pos);
+        captive[BLACK] = captiveSafety(BLACK, pos);
         const Score rest = s + captive[WHITE] - captive[BLACK] - makeScore(material, material);
         s = pos.st->siegeScore + makeScore(material, material) +
             makeScore(mgValue(rest) * 2 / 5, egValue(rest) * 2 / 5);
@@ -551,8 +545,8 @@ Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::
     v = (v + 4) & ~7;
 
     if constexpr (Trace) {
-        zarnSafety<WHITE>(pos, ctx);
-        zarnSafety<BLACK>(pos, ctx);
+        zarnSafety(WHITE, pos, ctx);
+        zarnSafety(BLACK, pos, ctx);
         traceScores[WHITE][TraceMaterial] = pos.st->psqScore;
         traceScores[WHITE][TraceImbalance] = makeScore(ctx.material->value, ctx.material->value);
         for (Color c : {WHITE, BLACK}) {
