@@ -45,7 +45,11 @@ inline void endPonder() {
     return std::atomic_ref<int32_t>(searchLimits.ponder).load(std::memory_order_relaxed) != 0;
 }
 
-struct SearchSignals {
+// Every search thread polls stopRequested at every node: the flags get a
+// cache line of their own, so that no hot write elsewhere (the root
+// position the main thread searches on lies next to them) takes the line
+// away from the readers.
+struct alignas(64) SearchSignals {
     std::atomic<bool> stopAtPonderhit{false};  // a finished ponder/infinite search waits for a stop
     std::atomic<bool> onFirstRootMove{false};  // the root search is at its first move
     std::atomic<bool> stopRequested{false};    // every search thread returns as soon as it sees it

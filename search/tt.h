@@ -46,8 +46,14 @@ public:
     [[nodiscard]] Value staticEval() const { return Value(int16_t(uint16_t(load(3)))); }
     [[nodiscard]] Value evalMargin() const { return Value(int16_t(uint16_t(load(3) >> 16))); }
 
-    // Marks the entry as seen by the current search (a table cut-off).
-    void setGeneration(uint8_t g) { words_[1].store((load(1) & 0x00FFFFFFu) | (uint32_t(g) << 24), std::memory_order_relaxed); }
+    // Marks the entry as seen by the current search (a table cut-off). An
+    // entry already marked is not written again: the line stays shared
+    // between the cores that read it instead of moving to the writer's.
+    void setGeneration(uint8_t g) {
+        const uint32_t word = load(1);
+        if (word >> 24 != g)
+            words_[1].store((word & 0x00FFFFFFu) | (uint32_t(g) << 24), std::memory_order_relaxed);
+    }
 
     // Writes every field; the caller decides whether the old move is kept.
     void save(uint32_t key32, Move m, Bound b, uint8_t generation, Value v, Depth d, Value staticEval,
