@@ -81,10 +81,6 @@ std::string quoted(const std::string& word) {
     return q;
 }
 
-}  // namespace
-
-namespace {
-
 // One run of the program with its input, in the given folder.
 RunResult runOnce(const std::string& command, const std::string& input, const std::vector<std::string>& args,
                   const std::string& workDir) {
