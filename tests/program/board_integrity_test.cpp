@@ -102,7 +102,7 @@ TEST(BoardIntegrity, ConsoleRefusesTheExchangeIntoATower) {
     const std::string dir = makeWorkDir();
     const RunResult r = runProgram(programCommand(),
                                    "new rescuegeneral\nsp k7/8/8/2MW4/8/8/8/7K w 0 1\nm c5d5\nm c5e5\nquit\n", {}, dir);
-    const std::string out = afterGreeting(r.out);
+    const std::string out = afterGreeting(r);
     EXPECT_NE(out.find("Invalid Move: c5d5\n[ M ] cannot move like that\n"), std::string::npos) << out;
     EXPECT_NE(out.find("ok, moved c5e5\n"), std::string::npos) << out;
     const std::string backup = readFile(dir + "/backup.txt");

@@ -18,7 +18,7 @@ std::string idLine() {
 std::string answers(const RunResult& r) {
     const std::string head = idLine();
     EXPECT_EQ(r.out.substr(0, head.size()), head);
-    return afterGreeting(r.out);
+    return afterGreeting(r);
 }
 
 const char* const UciAnswer =

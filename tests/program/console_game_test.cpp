@@ -34,7 +34,7 @@ std::string foldBoards(std::string text) {
 }
 
 // The answers after the greeting, boards folded.
-std::string answersOf(const RunResult& r) { return foldBoards(afterGreeting(r.out)); }
+std::string answersOf(const RunResult& r) { return foldBoards(afterGreeting(r)); }
 
 std::string run(const std::string& input) { return answersOf(runEngine(input)); }
 
@@ -285,7 +285,7 @@ TEST(ConsoleGame, SetUpPosition) {
                                        {"d2", " A "}, {"e2", " M "}, {"f2", " S "}, {"g2", " K "}, {"h2", " W "},
                                        {"d1", " A "}, {"e1", " W "}, {"f1", " W "}, {"g1", " F "}, {"h1", " W "}});
     const RunResult r = runEngine("sp\nsp 8/8/8/8/k7/8/S7/K7 w 0 1\nsp 9/zz w\n");
-    const std::string out = afterGreeting(r.out);
+    const std::string out = afterGreeting(r);
     const std::string small = drawing({{"a4", " k "}, {"a2", " S "}, {"a1", " K "}});
     EXPECT_EQ(out, "?No fen string entered\n" + small + "WHITE to move\n\n" +
                        "Too many squares specified on rank 8, max is 8 squares per row\n" + start +
@@ -297,7 +297,7 @@ TEST(ConsoleGame, SetUpPosition) {
 // from the record.
 TEST(ConsoleGame, Flip) {
     const RunResult r = runEngine("sp 8/8/8/8/k7/8/S7/K7 w 0 1\nflip\nleg\nflipb\nd\n");
-    const std::string out = afterGreeting(r.out);
+    const std::string out = afterGreeting(r);
     const std::string original = drawing({{"a4", " k "}, {"a2", " S "}, {"a1", " K "}});
     const std::string mirrored = drawing({{"a5", " K "}, {"a7", " s "}, {"a8", " k "}});
     const std::string set = original + "WHITE to move\n\n";

@@ -16,7 +16,7 @@ using namespace varlok::testing;
 
 namespace {
 
-std::string answers(const RunResult& r) { return afterGreeting(r.out); }
+std::string answers(const RunResult& r) { return afterGreeting(r); }
 
 std::string run(const std::string& input) { return engineAnswers(input); }
 

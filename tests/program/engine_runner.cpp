@@ -61,6 +61,14 @@ std::string readFile(const std::string& path) {
 
 namespace {
 
+const std::string Greeting = "Type ? for help\n";
+
+// Keeps a wait status as RunResult holds it.
+void setEnding(RunResult& r, int status) {
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
 std::string quoted(const std::string& word) {
     std::string q(1, '\'');
     for (char c : word) {
@@ -73,20 +81,20 @@ std::string quoted(const std::string& word) {
     return q;
 }
 
-}  // namespace
-
-RunResult runProgram(const std::string& command, const std::string& input, const std::vector<std::string>& args,
-                     const std::string& workDir) {
+// One run of the program with its input, in the given folder.
+RunResult runOnce(const std::string& command, const std::string& input, const std::vector<std::string>& args,
+                  const std::string& workDir) {
     RunResult result;
-    result.workDir = workDir.empty() ? makeWorkDir() : workDir;
+    result.workDir = workDir;
     const std::string inputPath = result.workDir + "/.input";
+    const std::string errorPath = result.workDir + "/.errors";
     std::ofstream(inputPath, std::ios::binary) << input;
 
     std::ostringstream line;
-    line << "cd " << quoted(result.workDir) << " && " << command;
+    line << "cd " << quoted(result.workDir) << " && exec " << command;
     for (const std::string& arg : args)
         line << ' ' << quoted(arg);
-    line << " < " << quoted(inputPath) << " 2>/dev/null";
+    line << " < " << quoted(inputPath) << " 2>" << quoted(errorPath);
 
     FILE* pipe = popen(line.str().c_str(), "r");
     if (!pipe)
@@ -97,9 +105,58 @@ RunResult runProgram(const std::string& command, const std::string& input, const
         for (size_t i = 0; i < n; ++i)
             if (buffer[i] != '\r')
                 result.out += buffer[i];
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    setEnding(result, pclose(pipe));
+    result.errors = readFile(errorPath);
     return result;
+}
+
+// Whether a run under wine failed before the program started: the engine's
+// first act is to write its identification line, so a run that wrote
+// nothing at all and failed never got as far as the program's own code.
+// Such a run may be repeated once; a program that starts and then says
+// nothing, or one that hangs, is a failure as it stands.
+bool wineStartFailed(const std::string& command, const RunResult& r) {
+    return command.find(".exe") != std::string::npos && r.out.empty() && (r.exitCode != 0 || r.signal != 0);
+}
+
+void noteRepeat(const std::string& command, const RunResult& r) {
+    std::cerr << "wine could not start " << command << " (it wrote nothing and " << endingOf(r)
+              << "); running it once more" << std::endl;
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& command, const std::string& input, const std::vector<std::string>& args,
+                     const std::string& workDir) {
+    const std::string dir = workDir.empty() ? makeWorkDir() : workDir;
+    RunResult result = runOnce(command, input, args, dir);
+    if (wineStartFailed(command, result)) {
+        noteRepeat(command, result);
+        result = runOnce(command, input, args, dir);
+    }
+    return result;
+}
+
+std::string endingOf(const RunResult& r) {
+    std::ostringstream text;
+    if (r.signal)
+        text << "ended by signal " << r.signal;
+    else
+        text << "ended with exit status " << r.exitCode;
+    text << "; standard error:\n" << r.errors;
+    return text.str();
+}
+
+std::string afterGreeting(const std::string& out) {
+    const size_t end = out.find(Greeting);
+    EXPECT_NE(end, std::string::npos) << out;
+    return end == std::string::npos ? out : out.substr(end + Greeting.size());
+}
+
+std::string afterGreeting(const RunResult& r) {
+    const size_t end = r.out.find(Greeting);
+    EXPECT_NE(end, std::string::npos) << "no greeting; the program " << endingOf(r) << "\nstandard output:\n" << r.out;
+    return end == std::string::npos ? r.out : r.out.substr(end + Greeting.size());
 }
 
 namespace {
@@ -113,10 +170,9 @@ void appendWithoutCr(std::string& to, const char* data, size_t n) {
             to += data[i];
 }
 
-}  // namespace
-
-SessionResult runSession(const std::string& command, const std::vector<SessionStep>& steps,
-                         const std::vector<std::string>& args) {
+// One run of a session in a new folder; hung tells whether the guard ended it.
+SessionResult runSessionOnce(const std::string& command, const std::vector<SessionStep>& steps,
+                             const std::vector<std::string>& args, bool& hung) {
     SessionResult result;
     result.workDir = makeWorkDir();
     const std::string errorPath = result.workDir + "/.errors";
@@ -168,7 +224,7 @@ SessionResult runSession(const std::string& command, const std::vector<SessionSt
     // Output up to here has satisfied an earlier wait: a wait looks only
     // after it, so an answer that arrived before its line was sent counts.
     size_t consumed = 0;
-    bool hung = false;
+    hung = false;
     for (const SessionStep& step : steps) {
         const std::string text = step.send + "\n";
         if (write(toChild[1], text.data(), text.size()) != ssize_t(text.size()))
@@ -210,13 +266,25 @@ SessionResult runSession(const std::string& command, const std::vector<SessionSt
     close(fromChild[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    setEnding(result, status);
     result.errors = readFile(errorPath);
     // A program that never got as far as its first word (seen once under
     // wine): what it said on standard error tells why.
     if (result.out.empty())
-        std::cerr << command << " wrote nothing and ended with " << status << "; its standard error:\n"
-                  << result.errors << std::endl;
+        std::cerr << command << " wrote nothing and " << endingOf(result) << std::endl;
+    return result;
+}
+
+}  // namespace
+
+SessionResult runSession(const std::string& command, const std::vector<SessionStep>& steps,
+                         const std::vector<std::string>& args) {
+    bool hung = false;
+    SessionResult result = runSessionOnce(command, steps, args, hung);
+    if (!hung && wineStartFailed(command, result)) {
+        noteRepeat(command, result);
+        result = runSessionOnce(command, steps, args, hung);
+    }
     if (hung)
         ADD_FAILURE() << "no answer from the program; output so far:\n" << result.out;
     // A sanitizer build reports a fault on standard error, whatever the

@@ -17,11 +17,19 @@
 
 namespace varlok::testing {
 
+// What a run wrote and how it ended. exitCode is -1 when a signal ended
+// the program; signal then names it.
 struct RunResult {
     std::string out;
+    std::string errors;
     int exitCode = -1;
+    int signal = 0;
     std::string workDir;
 };
+
+// How the run ended and what it wrote on standard error, for the message
+// of a failed check.
+std::string endingOf(const RunResult& r);
 
 // The command of the program under test from the named environment variable.
 std::string programCommand(const char* variable = "VARLOK_ENGINE");
@@ -34,7 +42,8 @@ bool engineIs64Bit();
 bool engineIsNative();
 
 // Runs the program with the given input and arguments in a new folder.
-// Arguments are passed to the shell in single quotes.
+// Arguments are passed to the shell in single quotes. Standard error is
+// kept in errors.
 RunResult runProgram(const std::string& command, const std::string& input,
                      const std::vector<std::string>& args = {}, const std::string& workDir = "");
 
@@ -65,9 +74,7 @@ struct SessionStep {
 // last step standard input is closed. Standard error is kept in errors.
 // A run that stops answering is ended after a generous guard (a fault, not
 // a timing limit: every wait is for an answer the program owes).
-struct SessionResult : RunResult {
-    std::string errors;
-};
+struct SessionResult : RunResult {};
 SessionResult runSession(const std::string& command, const std::vector<SessionStep>& steps,
                          const std::vector<std::string>& args = {});
 
@@ -76,16 +83,14 @@ inline SessionResult engineSession(const std::vector<SessionStep>& steps) {
 }
 
 // The engine's answers: everything after its greeting (the start board and
-// "Type ? for help"); a missing greeting fails the test.
-inline std::string afterGreeting(const std::string& out) {
-    const std::string greeting = "Type ? for help\n";
-    const size_t end = out.find(greeting);
-    EXPECT_NE(end, std::string::npos) << out;
-    return end == std::string::npos ? out : out.substr(end + greeting.size());
-}
+// "Type ? for help"); a missing greeting fails the test. Given the whole
+// run, the failure also tells how the program ended and what it wrote on
+// standard error.
+std::string afterGreeting(const std::string& out);
+std::string afterGreeting(const RunResult& r);
 
 // Runs the engine with the input and returns its answers.
-inline std::string engineAnswers(const std::string& input) { return afterGreeting(runEngine(input).out); }
+inline std::string engineAnswers(const std::string& input) { return afterGreeting(runEngine(input)); }
 
 // The text with the number after each of the words replaced by "_".
 std::string withoutNumbersAfter(std::string text, const std::vector<std::string>& words);

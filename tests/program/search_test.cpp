@@ -55,9 +55,9 @@ std::vector<std::string> linesStarting(const std::string& text, const std::strin
 std::string withoutSpeed(const std::string& text) { return withoutNumbersAfter(text, {" nps ", " time "}); }
 
 // The answer lines of a UCI search: "info" and "bestmove".
-std::string searchLines(const std::string& out) {
+std::string searchLines(const RunResult& r) {
     std::string lines;
-    for (const std::string& line : linesOf(afterGreeting(out)))
+    for (const std::string& line : linesOf(afterGreeting(r)))
         if (line.rfind("info ", 0) == 0 || line.rfind("bestmove ", 0) == 0)
             lines += line + "\n";
     return withoutSpeed(lines);
@@ -67,7 +67,7 @@ std::string searchLines(const std::string& out) {
 // (the first number of the answer is 1 for a legal move).
 bool legalIn(const std::string& positionText, const std::string& move) {
     const std::string out =
-        afterGreeting(runEngine("checklegalitymatedraw " + move + " " + positionText + "\n").out);
+        afterGreeting(runEngine("checklegalitymatedraw " + move + " " + positionText + "\n"));
     return out.rfind("1 ", 0) == 0;
 }
 
@@ -80,7 +80,7 @@ std::string bestMoveOf(const std::string& line) {
 
 TEST(Search, FixedDepthIsTheSameSearchEveryTimeAndOnEveryBuild) {
     const SessionResult r = engineSession(quietThen({{"go depth 5", "bestmove"}}));
-    EXPECT_EQ(searchLines(r.out),
+    EXPECT_EQ(searchLines(r),
               "info depth 1 seldepth 1 score cs 56 nodes 79 nps _ time _ multipv 1 pv h2f3\n"
               "info depth 2 seldepth 2 score cs 32 nodes 271 nps _ time _ multipv 1 pv h2f3 a5b4\n"
               "info depth 3 seldepth 3 score cs 48 nodes 721 nps _ time _ multipv 1 pv h2f3 a5b4 h1g3\n"
@@ -114,7 +114,7 @@ TEST(Search, ReportedLinesReplayAsPositionMoves) {
 TEST(Search, MultiPvShowsThatManyLinesPerIteration) {
     const SessionResult r =
         engineSession(quietThen({{"setoption name MultiPV value 3", ""}, {"go depth 2", "bestmove"}}));
-    const std::string lines = searchLines(r.out);
+    const std::string lines = searchLines(r);
     EXPECT_EQ(linesStarting(lines, "info depth 1 ").size(), 3u) << lines;
     EXPECT_EQ(linesStarting(lines, "info depth 2 ").size(), 3u) << lines;
     for (const char* pv : {" multipv 1 pv ", " multipv 2 pv ", " multipv 3 pv "})
@@ -125,7 +125,7 @@ TEST(Search, MultiPvShowsThatManyLinesPerIteration) {
 TEST(Search, ALowSkillShowsOneLineAndPlaysALegalMove) {
     const SessionResult r =
         engineSession(quietThen({{"setoption name Skill Level value 0", ""}, {"go depth 3", "bestmove"}}));
-    const std::string lines = searchLines(r.out);
+    const std::string lines = searchLines(r);
     EXPECT_EQ(linesStarting(lines, "info depth 3 ").size(), 1u) << lines;
     const std::vector<std::string> best = linesStarting(lines, "bestmove ");
     ASSERT_EQ(best.size(), 1u) << lines;
@@ -143,7 +143,7 @@ TEST(Search, SearchMovesRestrictTheRoot) {
 TEST(Search, InfiniteWaitsForStop) {
     const SessionResult r =
         engineSession(quietThen({{"go infinite", "info depth 3 "}, {"isready", "readyok"}, {"stop", "bestmove"}}));
-    const std::string out = afterGreeting(r.out);
+    const std::string out = afterGreeting(r);
     const size_t ready = out.find("readyok");
     ASSERT_NE(ready, std::string::npos);
     EXPECT_EQ(out.find("bestmove"), out.rfind("bestmove")) << "one answer";
@@ -155,7 +155,7 @@ TEST(Search, APonderSearchThatEndsByItselfWaitsForTheFrontEnd) {
     for (const char* release : {"ponderhit", "stop"}) {
         const SessionResult r = engineSession(
             quietThen({{"go ponder depth 2", "info depth 2 "}, {"isready", "readyok"}, {release, "bestmove"}}));
-        const std::string out = afterGreeting(r.out);
+        const std::string out = afterGreeting(r);
         EXPECT_GT(out.find("bestmove"), out.find("readyok")) << release << "\n" << out;
         EXPECT_EQ(linesStarting(out, "bestmove ").size(), 1u) << release;
     }
@@ -165,7 +165,7 @@ TEST(Search, PonderhitTurnsAPonderSearchIntoATimedOne) {
     // No "stop" follows: after "ponderhit" the clock alone ends the search.
     const SessionResult r =
         engineSession(quietThen({{"go ponder wtime 300 btime 300", ""}, {"ponderhit", "bestmove"}}));
-    EXPECT_EQ(linesStarting(afterGreeting(r.out), "bestmove ").size(), 1u) << r.out;
+    EXPECT_EQ(linesStarting(afterGreeting(r), "bestmove ").size(), 1u) << r.out;
 }
 
 TEST(Search, ExtremeClocksAreAnswered) {
@@ -323,7 +323,7 @@ TEST(Search, MatesAreScoredInMoves) {
                                                {"setoption name OwnBook value false", ""},
                                                {std::string("position fen ") + c.fen, ""},
                                                {c.go, "bestmove"}});
-        const std::vector<std::string> info = linesStarting(afterGreeting(r.out), "info depth ");
+        const std::vector<std::string> info = linesStarting(afterGreeting(r), "info depth ");
         ASSERT_FALSE(info.empty()) << r.out;
         EXPECT_EQ(info.back().rfind(c.lastInfo, 0), 0u) << c.go << "\n" << r.out;
         EXPECT_EQ(linesStarting(r.out, "bestmove ").front(), c.bestmove) << c.go;
@@ -340,7 +340,7 @@ TEST(Search, AMoveThatChecksNobodyIsNoCheck) {
                                            {"ucinewgame board rescuegeneral", ""},
                                            {"position fen " + fen, ""},
                                            {"go depth 4 searchmoves g2e4", "bestmove"}});
-    const std::string out = afterGreeting(r.out);
+    const std::string out = afterGreeting(r);
     EXPECT_EQ(out.find("InCheck"), std::string::npos) << out;
     EXPECT_EQ(out.find("score mate"), std::string::npos) << out;
     EXPECT_NE(out.find("bestmove g2e4 "), std::string::npos) << out;
@@ -354,7 +354,7 @@ TEST(Search, MoveCountsNeverIndexBelowZero) {
                        {"setoption name OwnBook value false", ""},
                        {"position fen wnw5/w1sm2a1/w1fk4/6A1/1a1W3A/3N2SW/2W1M3/1A2A1F1 b 4 1", ""},
                        {"go depth 8", "bestmove"}});
-    EXPECT_EQ(linesStarting(afterGreeting(r.out), "bestmove ").size(), 1u) << r.out;
+    EXPECT_EQ(linesStarting(afterGreeting(r), "bestmove ").size(), 1u) << r.out;
     EXPECT_EQ(r.exitCode, 0);
 }
 
@@ -467,7 +467,7 @@ TEST(ConsoleSearch, GPlaysTheMoveRecordsItAndGivesAHint) {
                                            {"hint", "Hint"},
                                            {"showmoves", ""},
                                            {"d", "BLACK to move"}});
-    const std::string out = afterGreeting(r.out);
+    const std::string out = afterGreeting(r);
     const size_t thinking = out.find("thinking...\n\n");
     ASSERT_NE(thinking, std::string::npos) << out;
     // The board after the move, the "bestmove" line, the console line.
@@ -491,7 +491,7 @@ TEST(ConsoleSearch, MatesEndTheGameOrAreAnnounced) {
                                            {"sp k7/2N5/S7/8/5F2/8/8/6K1 w 0 1", ""},
                                            {"g 5 depth 3", "Game is over"},
                                            {"g", "can't move"}});
-    const std::string out = afterGreeting(r.out);
+    const std::string out = afterGreeting(r);
     EXPECT_NE(out.find("  WHITE moves b4d6\n\nWHITE wins in 2 move(s)...\n"), std::string::npos) << out;
     EXPECT_NE(out.find("bestmove a6b7 ponder (none)\n\nGame is over, WHITE wins...\n"), std::string::npos) << out;
     // The next "g" finds no move to make.
@@ -510,7 +510,7 @@ TEST(ConsoleSearch, ComputerAgainstComputerPlaysAGameToItsEnd) {
     for (int ply = 0; ply < 400; ++ply)
         steps.push_back({"g", {"  WHITE moves ", "  BLACK moves ", "Game is", "game is over"}});
     const SessionResult r = engineSession(steps);
-    const std::string out = afterGreeting(r.out);
+    const std::string out = afterGreeting(r);
     const size_t end = out.find("Game is over, ");
     ASSERT_NE(end, std::string::npos) << "a game at depths 1 and 2 ends well within 400 plies:\n" << out;
     EXPECT_EQ(out.find("Invalid"), std::string::npos);
@@ -596,7 +596,7 @@ TEST(Bench, PerftCountsTheLeavesOfTheCurrentPosition) {
     EXPECT_EQ(withoutNumbersAfter(r.errors, {"Total time (ms) : ", "Nodes/second    : "}),
               "\nPosition: 1/1\n\nPerft 2 leaf nodes: 626\n\n===========================\n"
               "Total time (ms) : _\nNodes searched  : 626\nNodes/second    : _\n");
-    EXPECT_EQ(afterGreeting(r.out), "");
+    EXPECT_EQ(afterGreeting(r), "");
 }
 
 // The node count of the built-in positions at a fixed depth with one thread
@@ -615,7 +615,7 @@ TEST(Bench, LeavesTheConsoleGameAlone) {
                                            {"showmoves", ""},
                                            {"game", ""},
                                            {"d", "to move"}});
-    const std::string out = afterGreeting(r.out);
+    const std::string out = afterGreeting(r);
     EXPECT_NE(out.find("\n1.. d2d4\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Game is currently set to 'rescuezarn'"), std::string::npos) << out;
     const std::string backup = readFile(r.workDir + "/backup.txt");
