@@ -335,7 +335,7 @@ TEST(ConsoleGame, BackupAfterAMove) {
 // and Black's reply is a move of that game.
 TEST(ConsoleGame, ACaptureOntoABaseSquareInCheckReplaysAsPlayed) {
     const std::string out =
-        afterGreeting(runEngine("sp 8/1aJ5/j1A5/8/8/4S3/8/8 w 5 70\nm c6b7\nd\nm a6a5\n").out);
+        afterGreeting(runEngine("sp 8/1aJ5/j1A5/8/8/4S3/8/8 w 5 70\nm c6b7\nd\nm a6a5\n"));
     const std::string captured = drawing({{"b7", " A "}, {"c7", " KA"}, {"a6", " ka"}, {"e3", " S "}});
     const std::string replied = drawing({{"b7", " A "}, {"c7", " KA"}, {"a5", " ka"}, {"e3", " S "}});
     const std::string blackToMove = "BLACK to move, [ b7 ] threatens [ a6 ]\nLegal moves: K-a5 K-b5 \n";

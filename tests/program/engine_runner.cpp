@@ -147,12 +147,6 @@ std::string endingOf(const RunResult& r) {
     return text.str();
 }
 
-std::string afterGreeting(const std::string& out) {
-    const size_t end = out.find(Greeting);
-    EXPECT_NE(end, std::string::npos) << out;
-    return end == std::string::npos ? out : out.substr(end + Greeting.size());
-}
-
 std::string afterGreeting(const RunResult& r) {
     const size_t end = r.out.find(Greeting);
     EXPECT_NE(end, std::string::npos) << "no greeting; the program " << endingOf(r) << "\nstandard output:\n" << r.out;

@@ -83,10 +83,8 @@ inline SessionResult engineSession(const std::vector<SessionStep>& steps) {
 }
 
 // The engine's answers: everything after its greeting (the start board and
-// "Type ? for help"); a missing greeting fails the test. Given the whole
-// run, the failure also tells how the program ended and what it wrote on
-// standard error.
-std::string afterGreeting(const std::string& out);
+// "Type ? for help"); a missing greeting fails the test, which then also
+// tells how the program ended and what it wrote on standard error.
 std::string afterGreeting(const RunResult& r);
 
 // Runs the engine with the input and returns its answers.

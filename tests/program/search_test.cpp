@@ -97,7 +97,7 @@ TEST(Search, ReportedLinesReplayAsPositionMoves) {
     const std::string position = "position fen 8/1aJ5/j1A5/8/8/4S3/8/8 w 5 70";
     const SessionResult r =
         engineSession({{"setoption name Threads value 1", ""}, {position, ""}, {"go depth 6", "bestmove"}});
-    const std::string lines = searchLines(r.out);
+    const std::string lines = searchLines(r);
     const std::vector<std::string> infos = linesStarting(lines, "info depth ");
     ASSERT_EQ(infos.size(), 6u) << lines;
     EXPECT_EQ(bestMoveOf(linesStarting(lines, "bestmove ").at(0)), "c6b7") << lines;
@@ -270,7 +270,7 @@ TEST(Search, PositionsSetUpDuringASearchLeaveItsRecordsAlone) {
     }
     steps.push_back({"stop", "bestmove"});
     const SessionResult r = engineSession(steps);
-    const std::string out = afterGreeting(r.out);
+    const std::string out = afterGreeting(r);
     EXPECT_EQ(linesStarting(out, "WHITE to move").size(), size_t(Rounds)) << out;
     EXPECT_EQ(linesStarting(out, "Kd5 Kc5 ").size(), size_t(Rounds)) << out;
     EXPECT_EQ(linesStarting(out, "bestmove ").size(), 1u) << out;
@@ -291,7 +291,7 @@ TEST(Search, SplitOptionsChangedDuringASearchApplyToTheNext) {
                                            {"setoption name Threads value 2", ""},
                                            {"stop", "bestmove"},
                                            {"go depth 4", "bestmove"}});
-    EXPECT_EQ(linesStarting(afterGreeting(r.out), "bestmove ").size(), 2u) << r.out;
+    EXPECT_EQ(linesStarting(afterGreeting(r), "bestmove ").size(), 2u) << r.out;
     EXPECT_EQ(r.exitCode, 0) << r.errors;
 }
 
@@ -388,7 +388,7 @@ TEST(Search, EveryAnswerComesFromAFinishedIteration) {
     const SessionResult r = engineSession(steps);
     int answers = 0;
     std::string lastPv;
-    for (const std::string& line : linesOf(afterGreeting(r.out))) {
+    for (const std::string& line : linesOf(afterGreeting(r))) {
         const size_t pv = line.find(" pv ");
         if (line.rfind("info depth ", 0) == 0 && pv != std::string::npos) {
             std::istringstream moves(line.substr(pv + 4));
