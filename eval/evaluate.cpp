@@ -51,6 +51,12 @@ struct SideInputs {
     Bitboard diagonalXrayGate;       // ownMounts | xrayScreens
     Bitboard diagonalXrayBlockers;   // othersOccupied & ~xrayScreens
     Bitboard orthogonalScreenTypes;  // own Archers and Assassins
+    // Squares an enemy Archer, Assassin or Magician1 reaches in one step,
+    // and those an enemy Sword reaches: where a piece loses its safe-square
+    // bonus. These steps go both ways, so the reach of the enemy pieces is
+    // the set of squares from which a piece would reach one of them.
+    Bitboard huntedBySteps;
+    Bitboard huntedBySwords;
     Square secondLeaderSquare;  // NoSquare when the enemy has a single leader
     int safeSquareFlip;         // 0 for White, 56 mirrors Black's squares onto White's rows
 };
@@ -126,7 +132,7 @@ template <PieceType Pt>
 // pieces whose step takes the bonus away, and the own defence sets of the
 // other types. The same for every piece of the type, so set up once per type.
 struct SafeSquareInputs {
-    Bitboard archers, assassins, magicians1, swords;
+    Bitboard hunted;
     Bitboard otherDefence;  // own Archer, Assassin and Magician1 sets but the type's own
     Bitboard swordDefence;
     bool enemyHasType;
@@ -134,13 +140,9 @@ struct SafeSquareInputs {
 
     template <PieceType Pt>
     static SafeSquareInputs of(Color us, const Position& pos, const EvalContext& ctx, const SideInputs& in) {
-        const Bitboard enemy = pos.byColor[~us];
         const bool swords = Pt != Warrior || rules.swordsCaptureMounts;
         const Bitboard* own = ctx.attackedBy[us];
-        return {enemy & pos.byType[Archer],
-                enemy & pos.byType[Assassin],
-                enemy & pos.byType[Magician1],
-                swords ? enemy & pos.byType[Sword] : 0,
+        return {in.huntedBySteps | (swords ? in.huntedBySwords : 0),
                 (Pt == Archer ? 0 : own[Archer]) | (Pt == Assassin ? 0 : own[Assassin]) |
                     (Pt == Magician1 ? 0 : own[Magician1]),
                 own[Sword],
@@ -153,9 +155,7 @@ struct SafeSquareInputs {
 // included; it defends only where the type is itself a defender.
 template <PieceType Pt>
 [[nodiscard]] inline Score safeSquareBonus(const SafeSquareInputs& si, Bitboard ownTypeSet, Square s) {
-    const Bitboard reach = (si.archers & StepTargets[Archer][s]) | (si.assassins & StepTargets[Assassin][s]) |
-                           (si.magicians1 & StepTargets[Magician1][s]) | (si.swords & StepTargets[Sword][s]);
-    if (reach)
+    if (si.hunted & SquareMask[s])
         return ScoreZero;
 
     int b = SafeSquareBonus[Pt - Magician1][s ^ si.flip];
@@ -330,6 +330,14 @@ Score evaluateSide(Color us, const Position& pos, EvalContext& ctx, Score& mobil
     in.diagonalXrayBlockers = in.othersOccupied & ~in.xrayScreens;
     in.orthogonalScreenTypes = piecesOfTypes(pos, us, Archer, Assassin);
     in.safeSquareFlip = us == WHITE ? 0 : 56;
+    // The enemy Sword and Magician1 sets are complete by now: Black reads
+    // White's from step 3, White reads Black's own.
+    in.huntedBySwords = ctx.attackedBy[them][Sword];
+    in.huntedBySteps = ctx.attackedBy[them][Magician1];
+    for (Bitboard b = piecesOf(pos, them, Archer); b;)
+        in.huntedBySteps |= StepTargets[Archer][popLsb(b)];
+    for (Bitboard b = piecesOf(pos, them, Assassin); b;)
+        in.huntedBySteps |= StepTargets[Assassin][popLsb(b)];
     in.secondLeaderSquare = rules.bondsmenLeaders && !ctx.singleLeader[them]
                                 ? bondsmanSquare(pos, them, ctx.leaderSq[them])
                                 : NoSquare;
