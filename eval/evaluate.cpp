@@ -47,7 +47,18 @@ struct SideInputs {
     Bitboard ownMounts;
     Bitboard othersOccupied;
     Bitboard xrayScreens;
+    // Formed once per colour rather than once per piece.
+    Bitboard diagonalXrayGate;       // ownMounts | xrayScreens
+    Bitboard diagonalXrayBlockers;   // othersOccupied & ~xrayScreens
+    Bitboard orthogonalScreenTypes;  // own Archers and Assassins
+    // Squares an enemy Archer, Assassin or Magician1 reaches in one step,
+    // and those an enemy Sword reaches: where a piece loses its safe-square
+    // bonus. These steps go both ways, so the reach of the enemy pieces is
+    // the set of squares from which a piece would reach one of them.
+    Bitboard huntedBySteps;
+    Bitboard huntedBySwords;
     Square secondLeaderSquare;  // NoSquare when the enemy has a single leader
+    int safeSquareFlip;         // 0 for White, 56 mirrors Black's squares onto White's rows
 };
 
 [[nodiscard]] constexpr bool isMount(PieceType pt) { return pt == Warrior || pt == Bondsman || pt == Zarn; }
@@ -60,13 +71,13 @@ struct SideInputs {
 
 // The mounts also see through an own mount or screen standing next to them.
 [[nodiscard]] inline Bitboard diagonalXray(Square s, const SideInputs& in) {
-    if (!((in.ownMounts | in.xrayScreens) & StepTargets[RowDiagonal1][s]))
+    if (!(in.diagonalXrayGate & StepTargets[RowDiagonal1][s]))
         return 0;
-    return diagonalRide(s, in.othersOccupied & ~in.xrayScreens) & StepTargets[RowDiagonal2][s];
+    return diagonalRide(s, in.diagonalXrayBlockers) & StepTargets[RowDiagonal2][s];
 }
 
-[[nodiscard]] inline Bitboard orthogonalXray(Color us, const Position& pos, Square s, const SideInputs& in) {
-    const Bitboard screens = (piecesOf(pos, us, Archer) | piecesOf(pos, us, Assassin)) & StepTargets[RowDistance2][s];
+[[nodiscard]] inline Bitboard orthogonalXray(Square s, const SideInputs& in) {
+    const Bitboard screens = in.orthogonalScreenTypes & StepTargets[RowDistance2][s];
     if (!((in.ownMounts | screens) & StepTargets[RowOrthogonal2][s]))
         return 0;
     return orthogonalRide(s, in.othersOccupied & ~screens) & StepTargets[RowOrthogonal3][s];
@@ -79,7 +90,7 @@ struct SideInputs {
 }
 
 template <PieceType Pt>
-[[nodiscard]] inline Bitboard pieceAttackSet(Color us, const Position& pos, Square s, const SideInputs& in) {
+[[nodiscard]] inline Bitboard pieceAttackSet(const Position& pos, Square s, const SideInputs& in) {
     if constexpr (Pt == Sword || Pt == Zarn_sword)
         return StepTargets[Sword][s];
     else if constexpr (Pt == Archer || Pt == Zarn_archer)
@@ -91,9 +102,9 @@ template <PieceType Pt>
     else if constexpr (Pt == Warrior)
         return warriorAttacks(pos, s, in.blocked, true) | diagonalXray(s, in);
     else if constexpr (Pt == Bondsman)
-        return bondsmanAttackSet(pos, s, in.blocked) | diagonalXray(s, in) | orthogonalXray(us, pos, s, in);
+        return bondsmanAttackSet(pos, s, in.blocked) | diagonalXray(s, in) | orthogonalXray(s, in);
     else
-        return zarnAttackSet(pos, s, in.blocked) | diagonalXray(s, in) | orthogonalXray(us, pos, s, in) |
+        return zarnAttackSet(pos, s, in.blocked) | diagonalXray(s, in) | orthogonalXray(s, in) |
                longDiagonalXray(s, in);
 }
 
@@ -115,39 +126,50 @@ template <PieceType Pt>
     return ScoreZero;
 }
 
-// The enemy pieces whose step takes away a piece's safe-square bonus, by
-// type; the same for every piece of one type, so set up once per type.
-struct SafeSquareHunters {
-    Bitboard archers, assassins, magicians1, swords;
+[[nodiscard]] constexpr bool isSafeSquareDefender(PieceType pt) { return pt == Archer || pt == Assassin || pt == Magician1; }
+
+// What decides the safe-square bonus of the pieces of one type: the enemy
+// pieces whose step takes the bonus away, and the own defence sets of the
+// other types. The same for every piece of the type, so set up once per type.
+struct SafeSquareInputs {
+    Bitboard hunted;
+    Bitboard otherDefence;  // own Archer, Assassin and Magician1 sets but the type's own
+    Bitboard swordDefence;
+    bool enemyHasType;
+    int flip;
 
     template <PieceType Pt>
-    static SafeSquareHunters of(Color us, const Position& pos) {
-        const Bitboard enemy = pos.byColor[~us];
+    static SafeSquareInputs of(Color us, const Position& pos, const EvalContext& ctx, const SideInputs& in) {
         const bool swords = Pt != Warrior || rules.swordsCaptureMounts;
-        return {enemy & pos.byType[Archer], enemy & pos.byType[Assassin], enemy & pos.byType[Magician1],
-                swords ? enemy & pos.byType[Sword] : 0};
+        const Bitboard* own = ctx.attackedBy[us];
+        return {in.huntedBySteps | (swords ? in.huntedBySwords : 0),
+                (Pt == Archer ? 0 : own[Archer]) | (Pt == Assassin ? 0 : own[Assassin]) |
+                    (Pt == Magician1 ? 0 : own[Magician1]),
+                own[Sword],
+                pos.Piececount[~us][Pt] != 0,
+                in.safeSquareFlip};
     }
 };
 
+// ownTypeSet: the set of the pieces of this type handled so far, this one
+// included; it defends only where the type is itself a defender.
 template <PieceType Pt>
-[[nodiscard]] inline Score safeSquareBonus(Color us, const Position& pos, const EvalContext& ctx, const SafeSquareHunters& hunters,
-                                           Square s) {
-    const Color them = ~us;
-    const Bitboard reach = (hunters.archers & StepTargets[Archer][s]) | (hunters.assassins & StepTargets[Assassin][s]) |
-                           (hunters.magicians1 & StepTargets[Magician1][s]) | (hunters.swords & StepTargets[Sword][s]);
-    if (reach)
+[[nodiscard]] inline Score safeSquareBonus(const SafeSquareInputs& si, Bitboard ownTypeSet, Square s) {
+    if (si.hunted & SquareMask[s])
         return ScoreZero;
 
-    int b = SafeSquareBonus[Pt - Magician1][us == WHITE ? s : s ^ 56];
+    int b = SafeSquareBonus[Pt - Magician1][s ^ si.flip];
     if (b != 0) {
         const Bitboard square = SquareMask[s];
-        const bool defended =
-            ((ctx.attackedBy[us][Archer] | ctx.attackedBy[us][Assassin] | ctx.attackedBy[us][Magician1]) & square) != 0;
-        const bool swordDefended = (ctx.attackedBy[us][Sword] & square) != 0;
+        Bitboard defence = si.otherDefence;
+        if constexpr (isSafeSquareDefender(Pt))
+            defence |= ownTypeSet;
+        const bool defended = (defence & square) != 0;
+        const bool swordDefended = (si.swordDefence & square) != 0;
         if (!defended && swordDefended)
             b = b * 3 / 4;
         if (defended || swordDefended)
-            b = pos.Piececount[them][Pt] ? b + b / 2 : b / 2 + 2 * b;
+            b = si.enemyHasType ? b + b / 2 : b / 2 + 2 * b;
     }
     return makeScore(b, b / 2);
 }
@@ -224,20 +246,19 @@ template <PieceType Pt>
 // piece, so a piece counts as defended by those of its type handled before it.
 template <PieceType Pt, bool Trace>
 Score evaluatePieces(Color us, const Position& pos, EvalContext& ctx, Score& mobility, const SideInputs& in) {
-    Bitboard& attacks = ctx.attackedBy[us][Pt];
-    attacks = 0;
     Score score = ScoreZero;
     const int n = pos.Piececount[us][Pt];
     if (n == 0) {
+        ctx.attackedBy[us][Pt] = 0;
         if constexpr (Trace)
             traceScores[us][Pt] = score;
         return score;
     }
     constexpr bool HasSafeSquareBonus = Pt >= Magician1 && Pt <= Magician2;  // Warriors and Assassins too
     constexpr bool Pins = Pt == Assassin || Pt == Warrior || Pt == Bondsman || Pt == Zarn;
-    SafeSquareHunters hunters{};
+    SafeSquareInputs safeSquares{};
     if constexpr (HasSafeSquareBonus)
-        hunters = SafeSquareHunters::of<Pt>(us, pos);
+        safeSquares = SafeSquareInputs::of<Pt>(us, pos, ctx, in);
     Bitboard pinSquares = 0;
     if constexpr (Pins)
         pinSquares = pinReach<Pt>(us, ctx, in.secondLeaderSquare);
@@ -250,31 +271,37 @@ Score evaluatePieces(Color us, const Position& pos, EvalContext& ctx, Score& mob
     if constexpr (Pt != Magician1)
         threatened |= ctx.attackedBy[~us][Magician1];
 
+    // The set and the mobility are summed in locals: the per-piece terms
+    // read the type's set only through the argument given them.
+    Bitboard attacks = 0;
+    Score typeMobility = ScoreZero;
     const int32_t* list = pos.pieceList[us][Pt];
     for (int i = 0; i < n; ++i) {
         const Square s = list[i];
-        const Bitboard b = pieceAttackSet<Pt>(us, pos, s, in);
+        const Bitboard b = pieceAttackSet<Pt>(pos, s, in);
         attacks |= b;
 
         // Counts stay below MobilityCounts: the largest set (a Bondsman's)
         // has 28 squares.
         if constexpr (Pt == Warrior)
-            mobility += MobilityTable[Pt][popCount(b & in.mountArea)];
+            typeMobility += MobilityTable[Pt][popCount(b & in.mountArea)];
         else if constexpr (Pt == Bondsman) {
             if (!rules.bondsmenLeaders)
-                mobility += MobilityTable[Pt][popCount(b & in.mountArea)];
+                typeMobility += MobilityTable[Pt][popCount(b & in.mountArea)];
         } else if constexpr (Pt < Bondsman)
-            mobility += MobilityTable[Pt][popCount(b & in.mobilityArea)];
+            typeMobility += MobilityTable[Pt][popCount(b & in.mobilityArea)];
 
         if (threatened & SquareMask[s])
             score -= threatPenalty<Pt>(us, ctx, s);
         if constexpr (HasSafeSquareBonus)
-            score += safeSquareBonus<Pt>(us, pos, ctx, hunters, s);
+            score += safeSquareBonus<Pt>(safeSquares, attacks, s);
         if constexpr (Pins) {
             if (pinSquares & SquareMask[s])
                 score += pinBonus<Pt>(us, pos, ctx, s, in.secondLeaderSquare);
         }
     }
+    ctx.attackedBy[us][Pt] = attacks;
+    mobility += typeMobility;
 
     if constexpr (Trace)
         traceScores[us][Pt] = score;
@@ -299,6 +326,18 @@ Score evaluateSide(Color us, const Position& pos, EvalContext& ctx, Score& mobil
     in.ownMounts = piecesOfTypes(pos, us, Warrior, Bondsman, Zarn);
     in.othersOccupied = occupied(pos) & ~in.ownMounts;
     in.xrayScreens = piecesOf(pos, us, Archer) | (rules.swordsCaptureMounts ? piecesOf(pos, us, Sword) : 0);
+    in.diagonalXrayGate = in.ownMounts | in.xrayScreens;
+    in.diagonalXrayBlockers = in.othersOccupied & ~in.xrayScreens;
+    in.orthogonalScreenTypes = piecesOfTypes(pos, us, Archer, Assassin);
+    in.safeSquareFlip = us == WHITE ? 0 : 56;
+    // The enemy Sword and Magician1 sets are complete by now: Black reads
+    // White's from step 3, White reads Black's own.
+    in.huntedBySwords = ctx.attackedBy[them][Sword];
+    in.huntedBySteps = ctx.attackedBy[them][Magician1];
+    for (Bitboard b = piecesOf(pos, them, Archer); b;)
+        in.huntedBySteps |= StepTargets[Archer][popLsb(b)];
+    for (Bitboard b = piecesOf(pos, them, Assassin); b;)
+        in.huntedBySteps |= StepTargets[Assassin][popLsb(b)];
     in.secondLeaderSquare = rules.bondsmenLeaders && !ctx.singleLeader[them]
                                 ? bondsmanSquare(pos, them, ctx.leaderSq[them])
                                 : NoSquare;
