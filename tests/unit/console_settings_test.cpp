@@ -164,10 +164,13 @@ TEST_F(ConsoleSettingsTest, SetmemGoesThroughTheHashOption) {
 TEST_F(ConsoleSettingsTest, GameListsTheSettingsThatAreSet) {
     std::ostringstream os;
     printGameSettings(os);
-    EXPECT_EQ(os.str(), std::string("\nGame settings:\n==============\n\nGame is currently set to 'magician'...\n"
-                                    "Computer on Computer is set to: OFF\n"
-                                    "Move time   (White): 3s\n") +
-                            DefaultRules);
+    // Appended, not joined with +: gcc's link-time optimiser warns falsely
+    // about the string + of a long literal.
+    std::string expected = "\nGame settings:\n==============\n\nGame is currently set to 'magician'...\n"
+                           "Computer on Computer is set to: OFF\n"
+                           "Move time   (White): 3s\n";
+    expected += DefaultRules;
+    EXPECT_EQ(os.str(), expected);
 
     defaultDepth = 5;
     blackDepth = 6;
