@@ -136,7 +136,9 @@ bool moveGivesCheck(const Position& pos, Move m, CheckContext& ci) {
         const PieceType nt = promotype(mover, to, pos.boardPieces[to]);
         if (!toTower && (ci.checkSquares[nt] & bit(to)))
             return true;
-        if (nt != Warrior && nt != Bondsman && nt != Zarn)
+        // The context holds the leader forms' squares only for the leader
+        // we have now; a leader promoted into another form is looked up.
+        if (nt != Warrior && nt != Bondsman && nt != Zarn && nt != Zarn_archer)
             return false;
         return (pieceAttacksForCheck(pos, makePiece(us, nt), k, (occ & ~bit(from)) | bit(to)) & bit(to)) != 0;
     }

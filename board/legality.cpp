@@ -98,6 +98,30 @@ bool overfillsPieceList(const Position& pos, Move m) {
     }
 }
 
+// The single leader colour c keeps once the piece on `gone` has left the
+// board; NoSquare when c then still has two leaders (or none), or the piece
+// on `gone` is no leader.
+Square leaderLeftWithout(const Position& pos, Color c, Square gone) {
+    const PieceType gt = typeOf(pos.boardPieces[gone]);
+    const bool zarnForm = gt == Zarn || gt == Zarn_archer || gt == Zarn_sword;
+    if (!zarnForm && gt != Bondsman)
+        return NoSquare;
+    const int bondsmen = pos.Piececount[c][Bondsman] - int(gt == Bondsman);
+    const int zarnForms = zarnFormCount(pos, c) - int(zarnForm);
+    if (bondsmen >= 2 || (bondsmen == 1 && zarnForms > 0))
+        return NoSquare;
+    // The first of the piece list, as leaderSquare will find it once the
+    // piece has gone (the last entry of its list takes the freed slot).
+    for (const PieceType t : {Zarn, Zarn_archer, Zarn_sword, Bondsman}) {
+        const int count = pos.Piececount[c][t];
+        if (count - int(t == gt) <= 0)
+            continue;
+        const Square first = pos.pieceList[c][t][0];
+        return first == gone ? Square(pos.pieceList[c][t][count - 1]) : first;
+    }
+    return NoSquare;
+}
+
 bool legalForTwoLeaders(const Position& pos, Move m) {
     const Color us = pos.sideToMove;
     const Square from = fromSquare(m);
@@ -125,17 +149,13 @@ bool legalForTwoLeaders(const Position& pos, Move m) {
     if (!rescueGeneral && !rescueZarn)
         return true;
 
-    // A leader that walks into a tower leaves the board: the other must be safe.
+    // A leader that walks into a tower leaves the board: when one leader is
+    // left, it must be safe. Which one is left follows from the pieces, not
+    // from the order of the piece lists.
     if (!isTowerSquare(pos, to))
         return true;
-    const Square b = bondsmanSquare(pos, us, to);
-    if (b == NoSquare)
-        return true;
-    if (from == b)
-        return !leaderAttackedAfter(pos, us, m, ksq);
-    if (from != ksq)
-        return true;
-    return !leaderAttackedAfter(pos, us, m, b);
+    const Square r = leaderLeftWithout(pos, us, from);
+    return r == NoSquare || !leaderAttackedAfter(pos, us, m, r);
 }
 
 }  // namespace
