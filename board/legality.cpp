@@ -1,11 +1,8 @@
 #include "board/legality.h"
 
-#include <iostream>
-
 #include "board/attacks.h"
 #include "board/bitboard.h"
 #include "board/check.h"
-#include "board/display.h"
 #include "board/movegen.h"
 #include "board/movewords.h"
 #include "board/piece.h"
@@ -22,12 +19,6 @@ constexpr bool isMagicianType(PieceType t) { return t == Magician || t == Magici
 
 bool liveCaptive(const Position& pos, Color c) {
     return pos.siege2CaptiveAlive[c] && !pos.siege2CaptiveReleased[c];
-}
-
-[[gnu::cold]] void reportBondsmanSquare(const Position& pos, Move m, const char* text) {
-    std::cout << boardText(pos, false);
-    printMove(pos, m);
-    std::cout << text;
 }
 
 // Enemy pieces that could capture a leader piece of type `lt` of colour c.
@@ -135,11 +126,16 @@ bool legalForTwoLeaders(const Position& pos, Move m) {
             if (leaderAttackedAfter(pos, us, m, from))
                 return false;
         } else if (to == ksq) {
-            const Square b = bondsmanSquare(pos, us, to);
-            if (b == NoSquare)
-                reportBondsmanSquare(pos, m, "(PL)!bondsman sq?\n");
-            else if (leaderAttackedAfter(pos, us, m, b))
-                return false;
+            // The partner on the leader square loses its rank; only when one
+            // leader is then left must that one be safe.
+            const PieceType partner = typeOf(pos.boardPieces[to]);
+            const int bondsmen = pos.Piececount[us][Bondsman] - int(partner == Bondsman);
+            const int zarnForms = zarnFormCount(pos, us) - int(partner == Zarn);
+            if (bondsmen < 2 && !(bondsmen == 1 && zarnForms > 0)) {
+                const Square b = bondsmanSquare(pos, us, to);
+                if (b != NoSquare && leaderAttackedAfter(pos, us, m, b))
+                    return false;
+            }
         } else {
             Square leader = ksq;
             if (capturesLeadingBondsman(pos, m, us, leader) && leaderAttackedAfter(pos, us, m, leader))

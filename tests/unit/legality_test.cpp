@@ -293,6 +293,37 @@ TEST_F(LegalityTest, AWalkInKeepsTheLastLeaderSafeInAnyListOrder) {
     }
 }
 
+// A side led by two pieces that loses the rank of the piece on its leader
+// square by an exchange keeps every other piece free to stand attacked
+// while it is still led by two; taking the leader-square Bondsman of a side
+// with three Bondsmen checks nobody. Neither is a fault to report.
+TEST_F(LegalityTest, SidesStillLedByTwoNeedNoGuard) {
+    struct Case {
+        const char* fen;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        // The Magician trades with the Zarn; two Bondsmen still lead, h1 attacked.
+        {"k7/8/8/8/8/2F5/6a1/MK5F w 0 1", "a1", "b1"},
+        // Three Bondsmen: the one on the leader square trades its rank.
+        {"k7/8/8/8/8/8/8/FMF4F w 0 1", "b1", "a1"},
+        // Three Black Bondsmen: the one on the leader square is taken.
+        {"f1f4f/A7/8/8/8/8/8/K7 w 0 1", "a7", "a8"},
+    };
+    for (const Case& c : cases) {
+        setUp(1, c.fen);
+        ::testing::internal::CaptureStdout();
+        const Move m = legalMove(pos, c.from, c.to);
+        const bool checks = m != NoMove && gives(m);
+        const std::vector<Move> legalMoves = sorted(wordsOfLegal(pos));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.fen;
+        EXPECT_NE(m, NoMove) << c.fen;
+        EXPECT_FALSE(checks) << c.fen;
+        EXPECT_EQ(legalMoves, slowLegalMoves(pos)) << c.fen;
+    }
+}
+
 TEST_F(LegalityTest, BondsmanSquares) {
     setUp(1, "k7/8/8/8/8/8/8/F1F4F w 0 1");
     EXPECT_EQ(bondsmanSquare(pos, WHITE, sq("a1")), NoSquare);
