@@ -1,10 +1,7 @@
 #include "board/givescheck.h"
 
-#include <iostream>
-
 #include "board/attacks.h"
 #include "board/bitboard.h"
-#include "board/display.h"
 #include "board/legality.h"
 #include "board/movegen.h"
 #include "board/movewords.h"
@@ -40,13 +37,10 @@ bool givesCheckToTwoLeaders(const Position& pos, Move m) {
         if (!capturesLeadingBondsman(pos, m, them, target))
             return false;
     } else {
+        // With three or more Bondsmen the opponent is still led by two.
         target = bondsmanSquare(pos, them, to);
-        if (target == NoSquare) {
-            std::cout << boardText(pos, false);
-            printMove(pos, m);
-            std::cout << "(MGC)!bondsman sq?\n";
+        if (target == NoSquare)
             return false;
-        }
     }
 
     const Piece mover = pos.boardPieces[from];
@@ -136,7 +130,9 @@ bool moveGivesCheck(const Position& pos, Move m, CheckContext& ci) {
         const PieceType nt = promotype(mover, to, pos.boardPieces[to]);
         if (!toTower && (ci.checkSquares[nt] & bit(to)))
             return true;
-        if (nt != Warrior && nt != Bondsman && nt != Zarn)
+        // The context holds the leader forms' squares only for the leader
+        // we have now; a leader promoted into another form is looked up.
+        if (nt != Warrior && nt != Bondsman && nt != Zarn && nt != Zarn_archer)
             return false;
         return (pieceAttacksForCheck(pos, makePiece(us, nt), k, (occ & ~bit(from)) | bit(to)) & bit(to)) != 0;
     }

@@ -1,11 +1,8 @@
 #include "board/legality.h"
 
-#include <iostream>
-
 #include "board/attacks.h"
 #include "board/bitboard.h"
 #include "board/check.h"
-#include "board/display.h"
 #include "board/movegen.h"
 #include "board/movewords.h"
 #include "board/piece.h"
@@ -22,12 +19,6 @@ constexpr bool isMagicianType(PieceType t) { return t == Magician || t == Magici
 
 bool liveCaptive(const Position& pos, Color c) {
     return pos.siege2CaptiveAlive[c] && !pos.siege2CaptiveReleased[c];
-}
-
-[[gnu::cold]] void reportBondsmanSquare(const Position& pos, Move m, const char* text) {
-    std::cout << boardText(pos, false);
-    printMove(pos, m);
-    std::cout << text;
 }
 
 // Enemy pieces that could capture a leader piece of type `lt` of colour c.
@@ -98,6 +89,30 @@ bool overfillsPieceList(const Position& pos, Move m) {
     }
 }
 
+// The single leader colour c keeps once the piece on `gone` has left the
+// board; NoSquare when c then still has two leaders (or none), or the piece
+// on `gone` is no leader.
+Square leaderLeftWithout(const Position& pos, Color c, Square gone) {
+    const PieceType gt = typeOf(pos.boardPieces[gone]);
+    const bool zarnForm = gt == Zarn || gt == Zarn_archer || gt == Zarn_sword;
+    if (!zarnForm && gt != Bondsman)
+        return NoSquare;
+    const int bondsmen = pos.Piececount[c][Bondsman] - int(gt == Bondsman);
+    const int zarnForms = zarnFormCount(pos, c) - int(zarnForm);
+    if (bondsmen >= 2 || (bondsmen == 1 && zarnForms > 0))
+        return NoSquare;
+    // The first of the piece list, as leaderSquare will find it once the
+    // piece has gone (the last entry of its list takes the freed slot).
+    for (const PieceType t : {Zarn, Zarn_archer, Zarn_sword, Bondsman}) {
+        const int count = pos.Piececount[c][t];
+        if (count - int(t == gt) <= 0)
+            continue;
+        const Square first = pos.pieceList[c][t][0];
+        return first == gone ? Square(pos.pieceList[c][t][count - 1]) : first;
+    }
+    return NoSquare;
+}
+
 bool legalForTwoLeaders(const Position& pos, Move m) {
     const Color us = pos.sideToMove;
     const Square from = fromSquare(m);
@@ -111,11 +126,16 @@ bool legalForTwoLeaders(const Position& pos, Move m) {
             if (leaderAttackedAfter(pos, us, m, from))
                 return false;
         } else if (to == ksq) {
-            const Square b = bondsmanSquare(pos, us, to);
-            if (b == NoSquare)
-                reportBondsmanSquare(pos, m, "(PL)!bondsman sq?\n");
-            else if (leaderAttackedAfter(pos, us, m, b))
-                return false;
+            // The partner on the leader square loses its rank; only when one
+            // leader is then left must that one be safe.
+            const PieceType partner = typeOf(pos.boardPieces[to]);
+            const int bondsmen = pos.Piececount[us][Bondsman] - int(partner == Bondsman);
+            const int zarnForms = zarnFormCount(pos, us) - int(partner == Zarn);
+            if (bondsmen < 2 && !(bondsmen == 1 && zarnForms > 0)) {
+                const Square b = bondsmanSquare(pos, us, to);
+                if (b != NoSquare && leaderAttackedAfter(pos, us, m, b))
+                    return false;
+            }
         } else {
             Square leader = ksq;
             if (capturesLeadingBondsman(pos, m, us, leader) && leaderAttackedAfter(pos, us, m, leader))
@@ -125,17 +145,13 @@ bool legalForTwoLeaders(const Position& pos, Move m) {
     if (!rescueGeneral && !rescueZarn)
         return true;
 
-    // A leader that walks into a tower leaves the board: the other must be safe.
+    // A leader that walks into a tower leaves the board: when one leader is
+    // left, it must be safe. Which one is left follows from the pieces, not
+    // from the order of the piece lists.
     if (!isTowerSquare(pos, to))
         return true;
-    const Square b = bondsmanSquare(pos, us, to);
-    if (b == NoSquare)
-        return true;
-    if (from == b)
-        return !leaderAttackedAfter(pos, us, m, ksq);
-    if (from != ksq)
-        return true;
-    return !leaderAttackedAfter(pos, us, m, b);
+    const Square r = leaderLeftWithout(pos, us, from);
+    return r == NoSquare || !leaderAttackedAfter(pos, us, m, r);
 }
 
 }  // namespace

@@ -135,10 +135,15 @@ ScoredMove* generateQuietChecksT(const Position& pos, ScoredMove* list, const Sc
     const auto carrierThreats = [&](Square from, Bitboard steps) -> Bitboard {
         if (R == Siege::None || from != carrier || from == NoSquare)
             return Bitboard(0);
-        // Own pieces take the captive only as neighbours (a siege exchange).
-        Bitboard handOver = own & StepTargets[RowNeighbours][from] & ~towers;
-        if (typeOf(pos.boardPieces[from]) == Magician)
-            dropExchangeTargets(pos, from, handOver);
+        // Own pieces take the captive only as neighbours (a siege exchange),
+        // and only where the rules allow siege exchanges: never from one of
+        // our own dropoff squares, where every move drops the captive off.
+        Bitboard handOver = 0;
+        if (rules.siegeExchanges && !(R == Siege::TwoCaptives && (winSquares[us] & bit(from)))) {
+            handOver = own & StepTargets[RowNeighbours][from] & ~towers;
+            if (typeOf(pos.boardPieces[from]) == Magician)
+                dropExchangeTargets(pos, from, handOver);
+        }
         return steps & rt.threatSquares[typeOf(pos.boardPieces[from])] & threatLimit & (empty | handOver);
     };
     const auto leaderFilter = [&](Bitboard targets, Square from) {

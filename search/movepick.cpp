@@ -368,8 +368,11 @@ void MovePicker::rate_quiets() {
             // Walking into a tower is rarely good.
             it->score = -mgValueOf(mover);
             towerPenalty = 1;
-        } else if ((rescueGeneral || rescueZarn) && captiveAction(m) == Pickup) {
-            // Pickups belong to the captures: the generators disagree.
+        } else if (rescueGeneral && captiveAction(m) == Pickup) {
+            // "rescuegeneral" pickups all belong to the captures: the
+            // generators disagree. (In "rescuezarn" a piece with its own
+            // captive's breached tower in reach picks up the enemy's captive
+            // by a quiet move.)
             print(pos);
             printMoveStack(pos);
             printMove(pos, m);

@@ -135,3 +135,34 @@ TEST(RulesService, AMoveReplayedFromItsTextIsTheMovePlayed) {
         EXPECT_EQ(san, std::string(c.san) + " ") << c.position << " " << c.move;
     }
 }
+
+// A Zarn_sword that takes an Archer under capture promotions becomes a
+// Zarn_archer, which checks the White Zarn_sword beside it: the answer shows
+// the threat and the "+", White's only reply steps out of reach, and a move
+// list that leaves the leader en prise stops at the illegal move. A side led
+// by two Bondsmen may not walk one into a tower when the other is then
+// attacked, whichever of the two its position text lists first. The engine
+// answers alike.
+TEST(RulesService, PromotedLeaderChecksAndWalkInsAnswerAsTheRules) {
+    const std::string session =
+        "ucinewgame board basic capturePromotions 1\n"
+        "checklegalitymatedraw b7a6 8/Ii6/A7/8/8/8/7W/8 b 0 1\n"
+        "convertmovestosan 8/Ii6/A7/8/8/8/7W/8 b 0 1 moves b7a6 h2h3 a6a7\n"
+        "convertmovestosan 8/Ii6/A7/8/8/8/7W/8 b 0 1 moves b7a6 a7b8\n"
+        "ucinewgame board rescuegeneral capturePromotions 0\n"
+        "checklegalitymatedraw c4d4 8/8/8/6A1/2f4f/8/8/K7 b 0 1\n"
+        "checklegalitymatedraw c4d4 8/8/8/7f/2f3A1/8/8/K7 b 0 1 moves h5h4 g4g5\n";
+    const std::string blackBondsmen = "c4c1 c4a2 c4b2 c4c2 c4d2 c4e2 c4a3 c4b3 c4c3 c4d3 c4e3 c4a4 c4b4 ";
+    const std::string expected =
+        "1 0 ^ ^[ a6 ] threatens [ b7 ] ^[ a6 ] threatens [ a7 ] ^b7a6 b7c6 b7a8 b7c8  ^a7b8  ^a6b7 a6a5 a6b5 a6b6 "
+        "h2f1 h2g1 h2h1 h2f2 h2g2 h2f3 h2g3 h2h3 h2f4 h2g4 h2h4 a7a6 a7b8 a7b6  ^0 ^-K-xa6=J+ ^\n"
+        "-K-xa6=J+  ?Illegal move...h2h3\n\n"
+        "-K-xa6=J+ -K-b8=K+ \n"
+        "0 0 ^ ^ ^ ^" + blackBondsmen +
+        "h4h7 h4h6 c4a5 c4b5 c4c5 h4g6 c4a6 c4b6 c4c6 c4d6 c4c7 h4h1 h4f2 h4g2 h4h2 h4f3 h4g3 h4h3 h4e4 h4f4 h4g4 "
+        "h4f5 h4g5 h4h5  ^ ^g5f4 g5g4 g5h4 g5f5 g5h5 g5f6 g5g6 g5h6 a1b1 a1d1  ^0 ^ ^\n"
+        "0 0 ^ ^ ^ ^h4h1 h4f2 h4g2 h4h2 h4f3 h4g3 h4h3 h4e4 h4f4 h4g4 h4f5 h4g5 h4h5 h4g6 h4h6 h4h7 " + blackBondsmen +
+        "c4c7 c4d6 c4a5 c4b5 c4c5 c4c6 c4a6 c4b6  ^ ^g5f4 g5g4 g5h4 g5f5 g5h5 g5f6 g5g6 g5h6 a1b1 a1d1  ^0 ^ ^\n";
+    EXPECT_EQ(runRules(session).out, expected);
+    EXPECT_EQ(engineAnswers(session), expected);
+}

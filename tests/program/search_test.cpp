@@ -346,6 +346,40 @@ TEST(Search, AMoveThatChecksNobodyIsNoCheck) {
     EXPECT_NE(out.find("bestmove g2e4 "), std::string::npos) << out;
 }
 
+// Positions where the rules once went wrong inside the search: a quiet
+// check that handed the captive to an own piece although siege exchanges
+// are off, a quiet pickup of the enemy's captive taken for a generator
+// fault, a leader's check by promotion, and a walk-in by one of two
+// Bondsmen. Each search answers with its "info" and "bestmove" lines only.
+TEST(Search, RulesFaultPositionsSearchWithoutDiagnostics) {
+    struct Case {
+        const char* game;
+        const char* fen;
+        const char* go;
+    };
+    const Case cases[] = {
+        {"ucinewgame board rescuezarn siegeExchanges 0", "8/8/8/8/8/6k1/1F6/W7 b 0 1 b2 1 - 0", "go depth 4"},
+        {"ucinewgame board rescuezarn",
+         "k7/8/8/5F2/8/8/8/8 w 0 1 f6 1 - 1 TowerWhite { f6 e6 } BreachedWhite { f6 } TowerBlack { e7 } "
+         "BreachedBlack { e7 } DropoffSquaresWhite { c6 b3 } DropoffSquaresBlack { f1 }",
+         "go depth 2"},
+        {"ucinewgame board basic capturePromotions 1", "8/Ii6/A7/8/8/8/7W/8 b 0 1", "go depth 4"},
+        {"ucinewgame board rescuegeneral", "8/8/8/7f/2f3A1/8/8/K7 b 0 1 moves h5h4 g4g5", "go depth 4"},
+    };
+    for (const Case& c : cases) {
+        const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
+                                               {"setoption name OwnBook value false", ""},
+                                               {c.game, ""},
+                                               {std::string("position fen ") + c.fen, ""},
+                                               {c.go, "bestmove"}});
+        const std::string out = afterGreeting(r);
+        for (const std::string& line : linesOf(out))
+            EXPECT_TRUE(line.rfind("info ", 0) == 0 || line.rfind("bestmove ", 0) == 0)
+                << c.fen << "\n" << line;
+        EXPECT_EQ(linesStarting(out, "bestmove ").size(), 1u) << c.fen << "\n" << out;
+    }
+}
+
 // Exchanges counted before the legality test once drove a table index below
 // zero here (the sanitizer build stops on it).
 TEST(Search, MoveCountsNeverIndexBelowZero) {

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/check.h"
+#include "board/fen.h"
 #include "board/givescheck.h"
+#include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/values.h"
 #include "rule_settings_guard.h"
@@ -34,6 +37,14 @@ std::vector<Move> wordsOfLegal(const Position& pos) {
     for (ScoredMove* end = generateLegal(pos, list), *m = list; m != end; ++m)
         moves.push_back(m->move);
     return moves;
+}
+
+// The legal move from one square to another (NoMove when there is none).
+Move legalMove(const Position& pos, const char* from, const char* to) {
+    for (const Move m : wordsOfLegal(pos))
+        if (fromSquare(m) == sq(from) && toSquare(m) == sq(to))
+            return m;
+    return NoMove;
 }
 
 class LegalityTest : public ::testing::Test {
@@ -196,6 +207,120 @@ TEST_F(LegalityTest, NoSeventeenthPieceOfAType) {
         EXPECT_EQ(slowLegalMoves(pos), sorted(wordsOfLegal(pos))) << c.full;
         setUp(c.type, c.room);
         EXPECT_TRUE(legal(c.move)) << c.room;
+    }
+}
+
+// A leader that promotes into another form checks with the new form: a
+// Zarn_sword taking an Archer becomes a Zarn_archer, which reaches the
+// orthogonal neighbours a Zarn_sword leader cannot answer from. The
+// checkers after the move are those of the same position read from text,
+// and the replies are the reference's.
+TEST_F(LegalityTest, APromotedLeaderChecksWithItsNewForm) {
+    struct Case {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool swordsCaptureMounts;
+    };
+    const Case cases[] = {
+        {"8/Ii6/A7/8/8/8/7W/8 b 0 1", "b7", "a6", false},   // Zarn_sword takes an Archer
+        {"8/8/8/8/8/a7/iI6/8 w 0 1", "b2", "a3", false},    // the same as an answer to check
+        {"8/8/8/8/3i4/1w6/J7/8 w 0 1", "a2", "b3", false},  // Zarn_archer takes a mount
+        {"8/8/8/8/8/4i3/2w5/1I6 w 0 1", "b1", "c2", true},  // Zarn_sword takes a mount
+    };
+    for (const Case& c : cases) {
+        rules.capturePromotions = 1;
+        rules.swordsCaptureMounts = c.swordsCaptureMounts;
+        setUp(0, c.fen);
+        const Move m = legalMove(pos, c.from, c.to);
+        ASSERT_EQ(moveType(m), PROMOTION) << c.fen;
+        EXPECT_TRUE(gives(m)) << c.fen;
+        PositionState st;
+        do_move(pos, m, st);
+        Position fromText;
+        ASSERT_TRUE(setUpGame(fromText, 0, toFen(pos))) << toFen(pos);
+        ASSERT_NE(fromText.st->checkers, 0u) << toFen(pos);
+        EXPECT_EQ(pos.st->checkers, fromText.st->checkers) << c.fen;
+        EXPECT_EQ(sorted(wordsOfLegal(pos)), slowLegalMoves(pos)) << c.fen;
+        undo_move(pos, m);
+    }
+}
+
+// A side led by two pieces may walk one of them into a tower only when the
+// leader it keeps is safe, or when it is still led by two pieces; the
+// answer does not depend on the order in which the pieces were listed.
+TEST_F(LegalityTest, AWalkInKeepsTheLastLeaderSafeInAnyListOrder) {
+    struct Case {
+        const char* fen;
+        std::vector<std::pair<const char*, const char*>> before;  // moves that reorder the lists
+        const char* from;
+        const char* to;
+        bool legal;
+    };
+    const Case cases[] = {
+        // Two Bondsmen: the one left on h4 stands in the Archer's reach.
+        {"8/8/8/6A1/2f4f/8/8/K7 b 0 1", {}, "c4", "d4", false},
+        {"8/8/8/7f/2f3A1/8/8/K7 b 0 1", {{"h5", "h4"}, {"g4", "g5"}}, "c4", "d4", false},
+        // The higher-numbered one rides in; the one left on c4 is attacked.
+        {"8/8/8/1A6/2f4f/8/8/K7 b 0 1", {}, "h4", "e4", false},
+        // The Bondsman walks in, the attacked Zarn_sword is left alone.
+        {"8/8/8/6A1/2f4i/8/8/K7 b 0 1", {}, "c4", "d4", false},
+        // The Zarn_sword walks in, the attacked Bondsman is left alone.
+        {"8/8/8/6A1/7f/2i5/8/K7 b 0 1", {}, "c3", "d4", false},
+        // A Bondsman and the Zarn stay: two leaders, neither in check.
+        {"7f/8/8/6A1/2f4k/8/8/K7 b 0 1", {}, "c4", "d4", true},
+        // The Bondsman left on h8 is safe.
+        {"7f/8/8/6A1/2f5/8/8/K7 b 0 1", {}, "c4", "d4", true},
+    };
+    for (const Case& c : cases) {
+        setUp(3, c.fen);
+        std::vector<PositionState> states(c.before.size());
+        std::vector<Move> played;
+        for (const auto& [from, to] : c.before) {
+            const Move m = legalMove(pos, from, to);
+            ASSERT_NE(m, NoMove) << c.fen << " " << from << to;
+            do_move(pos, m, states[played.size()]);
+            played.push_back(m);
+        }
+        const Move walkIn = moveWord(sq(c.from), sq(c.to));
+        ASSERT_TRUE(isPL(pos, walkIn)) << c.fen;
+        EXPECT_EQ(legal(walkIn), c.legal) << c.fen << " after " << played.size() << " moves";
+        EXPECT_EQ(sorted(wordsOfLegal(pos)), slowLegalMoves(pos)) << c.fen << " after " << played.size() << " moves";
+        while (!played.empty()) {
+            undo_move(pos, played.back());
+            played.pop_back();
+        }
+    }
+}
+
+// A side led by two pieces that loses the rank of the piece on its leader
+// square by an exchange keeps every other piece free to stand attacked
+// while it is still led by two; taking the leader-square Bondsman of a side
+// with three Bondsmen checks nobody. Neither is a fault to report.
+TEST_F(LegalityTest, SidesStillLedByTwoNeedNoGuard) {
+    struct Case {
+        const char* fen;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        // The Magician trades with the Zarn; two Bondsmen still lead, h1 attacked.
+        {"k7/8/8/8/8/2F5/6a1/MK5F w 0 1", "a1", "b1"},
+        // Three Bondsmen: the one on the leader square trades its rank.
+        {"k7/8/8/8/8/8/8/FMF4F w 0 1", "b1", "a1"},
+        // Three Black Bondsmen: the one on the leader square is taken.
+        {"f1f4f/A7/8/8/8/8/8/K7 w 0 1", "a7", "a8"},
+    };
+    for (const Case& c : cases) {
+        setUp(1, c.fen);
+        ::testing::internal::CaptureStdout();
+        const Move m = legalMove(pos, c.from, c.to);
+        const bool checks = m != NoMove && gives(m);
+        const std::vector<Move> legalMoves = sorted(wordsOfLegal(pos));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.fen;
+        EXPECT_NE(m, NoMove) << c.fen;
+        EXPECT_FALSE(checks) << c.fen;
+        EXPECT_EQ(legalMoves, slowLegalMoves(pos)) << c.fen;
     }
 }
 

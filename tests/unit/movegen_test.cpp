@@ -322,6 +322,40 @@ TEST_F(MovegenCase, PickupsInRescueGeneral) {
 
 // A Sword checking the leader (a Zarn_archer: Swords take no Zarn): the
 // leader's moves and the captures of the Sword by other pieces.
+// A carrier hands its captive to an own neighbour only when siege
+// exchanges are allowed, and never from one of its own dropoff squares
+// (every move from there drops the captive off): the quiet checks offer no
+// other hand-over than the move generators. Each position and every reply
+// to it is checked against the reference.
+TEST_F(MovegenCase, QuietChecksHandOverOnlyWhereTheRulesAllow) {
+    struct Case {
+        bool siegeExchanges;
+        const char* fen;
+        const char* handOver;  // the hand-over's squares, when it is a quiet check
+    };
+    const Case cases[] = {
+        {false, "8/8/8/8/8/6k1/1F6/W7 w 0 1 b2 1 - 0", nullptr},
+        {false, "8/8/8/8/8/6k1/1F6/W7 b 0 1 b2 1 - 0", nullptr},
+        {true, "8/7F/8/8/8/6k1/1W6/A7 w 0 1 b2 1 - 0", "b2a1"},
+        {true, "k7/8/8/8/8/8/8/WA5F w 0 1 a1 1 - 0 DropoffSquaresWhite { a1 b1 }", nullptr},
+    };
+    for (const Case& c : cases) {
+        rules.siegeExchanges = c.siegeExchanges;
+        setUp(4, c.fen);
+        ASSERT_TRUE(checkNode(pos, true)) << c.fen;
+        if (c.handOver) {
+            const std::string from(c.handOver, 2), to(c.handOver + 2);
+            EXPECT_EQ(between(moves(generateQuietChecks), from.c_str(), to.c_str()).size(), 1u) << c.fen;
+        }
+        for (const Move m : moves(generateLegal)) {
+            PositionState st;
+            do_move(pos, m, st);
+            EXPECT_TRUE(checkNode(pos, false)) << c.fen << " after " << moveListText({m});
+            undo_move(pos, m);
+        }
+    }
+}
+
 TEST_F(MovegenCase, SwordCheckIsAnsweredByLeaderMovesAndCaptures) {
     setUp(1, "7k/8/8/8/8/2A5/1s6/J7 w 0 1");
     ASSERT_EQ(pos.st->checkers, bbOf({"b2"}));
