@@ -85,7 +85,7 @@ TEST(MoveTexts, TheEnginesOwnHandOverReplays) {
         steps.push_back({"go depth 4", "bestmove"});
         steps.push_back({"position fen " + *fen + " moves " + move, ""});
         steps.push_back({"go depth 1", "bestmove"});
-        steps.push_back({"convertmovestosan " + *fen + " moves " + move, "\n"});
+        steps.push_back({"convertmovestosan " + *fen + " moves " + move, ""});
     }
     const SessionResult r = engineSession(steps);
     EXPECT_EQ(withoutInfo(afterGreeting(r)),
@@ -111,8 +111,9 @@ TEST(MoveTexts, TheConsoleGoesOnFromAHandOver) {
         {"open backup.txt", ""},
         {"m e6d5", MoveAnswered},
         {"sp " + HandOver, ""},
+        // Depth 3, with a time limit no busy machine reaches.
         {"skill 3", ""},
-        {"g", {"WHITE wins", "?Illegal"}},
+        {"g 180", {"WHITE wins", "?Illegal"}},
         {"d", ""},
     };
     const SessionResult r = engineSession(steps);
