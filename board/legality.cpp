@@ -323,7 +323,9 @@ bool isPL(const Position& pos, Move m) {
     // 3. The move type follows the rules.
     switch (type) {
     case NORMAL:
-        if (isDemotion(pos, from, to) || isExchange(pos, from, to)) {
+        // A carrier hands its captive on by a normal move also to a partner
+        // it could exchange with: the squares then name two moves.
+        if (isDemotion(pos, from, to) || (isExchange(pos, from, to) && !siegeEx)) {
             ++pos.statistics.refusedNormal;
             return false;
         }

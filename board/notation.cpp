@@ -7,7 +7,6 @@
 #include "board/bitboard.h"
 #include "board/check.h"
 #include "board/givescheck.h"
-#include "board/legality.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/movewords.h"
@@ -50,30 +49,30 @@ std::string sanPieceText(PieceType pt) {
 }
 
 // The from-square part that tells the move from the other legal moves of the
-// same piece type onto the same square.
+// same piece type onto the same square; nothing for a move that is not
+// legal. Both are taken from the legal move list, so a move that a second
+// test of another kind would refuse (a carrier's siege exchange) is told
+// apart like any other.
 std::string disambiguation(const Position& pos, Move m) {
     const Square from = fromSquare(m), to = toSquare(m);
     const Piece pc = pos.boardPieces[from];
     const Color us = pos.sideToMove;
-    // Each other piece of the type is tried from its own square: a reverse
-    // look-up from the to-square misses pieces whose reach is not symmetric
-    // (a magician acts on squares it cannot step to).
-    Bitboard others = pos.byColor[us] & pos.byType[typeOf(pc)] & ~SquareMask[from];
+    const Bitboard others = pos.byColor[us] & pos.byType[typeOf(pc)] & ~SquareMask[from];
     if (!others)
         return {};
 
-    const Bitboard pinned = pinnedToLeader(pos);
-    bool ambiguous = false, sameFile = false, sameRank = false;
-    while (others) {
-        const Square s = popLsb(others);
-        const Move other = makeMove(pos, s, to);
-        if (!isPL(pos, other) || !PLLegal(pos, other, pinned))
+    const LegalMoveList legal(pos);
+    bool isLegal = false, ambiguous = false, sameFile = false, sameRank = false;
+    for (const ScoredMove& sm : legal) {
+        const Square s = fromSquare(sm.move);
+        isLegal |= sm.move == m;
+        if (toSquare(sm.move) != to || !(others & SquareMask[s]))
             continue;
         ambiguous = true;
         sameFile |= fileOf(s) == fileOf(from);
         sameRank |= rankOf(s) == rankOf(from);
     }
-    if (!ambiguous)
+    if (!isLegal || !ambiguous)
         return {};
     if (!sameFile)
         return std::string(1, char('a' + fileOf(from)));
@@ -164,12 +163,15 @@ Move legalMoveBetween(const Position& pos, Square from, Square to, const ScoredM
     const Move built = makeMove(pos, from, to);
     Move found = NoMove;
     for (const ScoredMove* sm = first; sm != last; ++sm) {
-        if (fromSquare(sm->move) != from || toSquare(sm->move) != to)
+        const Move m = sm->move;
+        if (fromSquare(m) != from || toSquare(m) != to)
             continue;
-        if (sm->move == built)
+        if (m == built)
             return built;
-        if (found == NoMove)
-            found = sm->move;
+        // The lowest word, so that the choice never depends on the order
+        // the legal list happens to have.
+        if (found == NoMove || m < found)
+            found = m;
     }
     return found;
 }
@@ -184,24 +186,14 @@ bool textReadsBack(const Position& pos, Move m) {
 
 Move findLegalMove(const Position& pos, std::string& text) {
     lowerFifth(text);
-    for (const ScoredMove& sm : LegalMoveList(pos))
-        if (moveText(sm.move) == text)
-            return sm.move;
-    return NoMove;
-}
-
-Move readRecordedMove(const Position& pos, std::string& text) {
-    lowerFifth(text);
-    if (text.size() >= 4) {
-        const Square from = parseSquare(std::string_view(text).substr(0, 2));
-        const Square to = parseSquare(std::string_view(text).substr(2, 2));
-        if (from != NoSquare && to != NoSquare && pos.boardPieces[from] != NoPiece) {
-            const LegalMoveList legal(pos);
-            if (const Move m = legalMoveBetween(pos, from, to, legal.begin(), legal.end()))
-                return m;
-        }
-    }
-    return parseMove(pos, text);
+    if (text.size() < 4)
+        return NoMove;
+    const Square from = parseSquare(std::string_view(text).substr(0, 2));
+    const Square to = parseSquare(std::string_view(text).substr(2, 2));
+    if (from == NoSquare || to == NoSquare || pos.boardPieces[from] == NoPiece)
+        return NoMove;
+    const LegalMoveList legal(pos);
+    return legalMoveBetween(pos, from, to, legal.begin(), legal.end());
 }
 
 std::string moveToSan(Position& pos, Move m) {
@@ -215,8 +207,7 @@ std::string moveToSan(Position& pos, Move m) {
     const Piece target = pos.boardPieces[to];
 
     std::string san = sanPieceText(typeOf(mover));
-    if (isPL(pos, m))
-        san += disambiguation(pos, m);
+    san += disambiguation(pos, m);
     if (target != NoPiece && !isExchange(pos, from, to) && !isSiegeExchange(pos, m))
         san += 'x';
     san += squareText(to);

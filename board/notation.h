@@ -39,23 +39,27 @@ namespace varlok {
 // or normal move, with its captive action.
 [[nodiscard]] Move makeMove(const Position& pos, Square from, Square to);
 
-// Reads a coordinate move; 0 when it names no square or an empty
-// from-square. A text shorter than four characters is answered with
-// "?Illegal move " on standard output. A five-character text has its fifth
-// character lower-cased in place.
+// Reads a coordinate move as makeMove's word for its squares, legal or
+// not; 0 when it names no square or an empty from-square. A text shorter
+// than four characters is answered with "?Illegal move " on standard output.
+// A five-character text has its fifth character lower-cased in place. Only
+// used to tell why a text names no legal move (findLegalMove reads moves).
 [[nodiscard]] Move parseMove(const Position& pos, std::string& text);
 
 // The coordinate text; with a position the capture "x" (when withCapture)
 // and the type letter of a promotion or demotion.
 [[nodiscard]] std::string moveText(Move m, const Position* pos = nullptr, bool withCapture = false);
 
-// One coordinate text, one move. Two squares name at most one legal move:
-// the word makeMove builds for them when that word is legal, else the one
+// One coordinate text, one move: the legal move that two squares name. It
+// is the word makeMove builds for them when that word is legal; else the one
 // legal move between them (in check a capture onto a base-promotion square
-// is generated without its promotion); 0 when no legal move joins them.
-// The plain step of a Magician onto an empty base-promotion square shares
-// its text with the promotion, which makeMove builds, so the step is never
-// what its text stands for. first..last is the position's legal move list.
+// is generated without its promotion; a carrier hands its captive to a
+// Warrior or Bondsman it may not exchange with), the lowest word should
+// there be more; 0 when no legal move joins them. Where two legal moves share
+// their squares, the text names makeMove's word and never the other: the
+// promotion, not a Magician's plain step onto an empty base-promotion
+// square; the exchange, not the siege exchange of a carrier with the same
+// partner. first..last is the position's legal move list.
 [[nodiscard]] Move legalMoveBetween(const Position& pos, Square from, Square to, const ScoredMove* first,
                                     const ScoredMove* last);
 
@@ -64,19 +68,16 @@ namespace varlok {
 // makeMove builds; else the legal moves are generated.
 [[nodiscard]] bool textReadsBack(const Position& pos, Move m);
 
-// The first legal move whose plain coordinate text equals the text exactly;
-// 0 when none does. The generators give a Magician's promotion before its
-// plain step onto the same square, so this is the move legalMoveBetween
-// names. A five-character text has its fifth character lower-cased in place
-// (it can never match).
+// The one reader of a move text, for every command that takes one
+// ("position ... moves", game records and files, "convertmovestosan",
+// "checklegalitymatedraw", "searchmoves", the console's "m"): the legal move
+// legalMoveBetween names for the text's two squares, so a text stands for
+// the same move everywhere; 0 when the text names no legal move. The squares
+// are read in either case from the first four characters; further
+// characters (the game record's type letter) play no part. A five-character
+// text has its fifth character lower-cased in place. The legal moves are
+// generated once.
 [[nodiscard]] Move findLegalMove(const Position& pos, std::string& text);
-
-// The move a recorded text stands for ("position ... moves", game records,
-// game files, backup.txt, "convertmovestosan"): the legal move its two
-// squares name, so that a replayed game is the game that was played; a
-// text no legal move matches is read by parseMove (with its message and its
-// word for the caller's legality test). Generates the legal moves once.
-[[nodiscard]] Move readRecordedMove(const Position& pos, std::string& text);
 
 // The algebraic text of a move of the position.
 [[nodiscard]] std::string moveToSan(Position& pos, Move m);

@@ -30,7 +30,9 @@ void dumpLastMoveState(Position& pos) {
     std::string record = gameRecord;
     std::string word = popLastMove(record, false);
     setPositionFromRecord(pos, record, true, positionStates);
-    const Move m = readRecordedMove(pos, word);
+    Move m = findLegalMove(pos, word);
+    if (m == NoMove)  // a record that no longer replays: its last text as read
+        m = parseMove(pos, word);
     printMoveState(pos, m);
 }
 

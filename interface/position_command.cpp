@@ -6,7 +6,6 @@
 #include "board/check.h"
 #include "board/display.h"
 #include "board/fen.h"
-#include "board/legality.h"
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/piece.h"
@@ -42,19 +41,20 @@ bool positionCommand(Position& pos, std::istream& words, StateQueueOwner& owner)
     owner = std::make_shared<StateQueue>();
     bool stoppedAtNonMove = false;
     while (words >> word) {
-        const Move m = readRecordedMove(pos, word);
+        // A move the text names is played as it is: it came from the legal
+        // move list, and no second test may refuse it.
+        const Move m = findLegalMove(pos, word);
         if (m == NoMove) {
+            // A text that reads as a move is an illegal one; any other ends
+            // the moves.
+            if (parseMove(pos, word) != NoMove) {
+                std::cout << "?Illegal move..." << word << ", fen file is broken, fix it..\n";
+                return false;
+            }
             stoppedAtNonMove = true;
             break;
         }
         CheckContext ci(pos);
-        const Square from = fromSquare(m);
-        const Piece moved = pos.boardPieces[from];
-        if (from == toSquare(m) || moved == NoPiece || colorOf(moved) != pos.sideToMove || !isPL(pos, m) ||
-            !PLLegal(pos, m, ci.pinned)) {
-            std::cout << "?Illegal move..." << word << ", fen file is broken, fix it..\n";
-            return false;
-        }
         owner->emplace_back();
         do_move(pos, m, owner->back(), moveGivesCheck(pos, m, ci));
     }

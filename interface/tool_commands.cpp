@@ -8,7 +8,6 @@
 #include "board/fen.h"
 #include "board/gameend.h"
 #include "board/givescheck.h"
-#include "board/legality.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -123,17 +122,17 @@ bool convertMovesToSan(Position& pos, const std::string& text, std::string& resu
     owner = std::make_shared<StateQueue>();
 
     while (words >> word) {
-        const Move m = readRecordedMove(pos, word);
-        if (m == NoMove)
-            return true;
-        CheckContext ci(pos);
-        const Square from = fromSquare(m);
-        const Piece moved = pos.boardPieces[from];
-        if (from == toSquare(m) || moved == NoPiece || colorOf(moved) != pos.sideToMove || !isPL(pos, m) ||
-            !PLLegal(pos, m, ci.pinned)) {
+        // Read as "position ... moves" reads it: the named legal move, with
+        // no second test; a text that reads as an illegal move is answered,
+        // any other ends the list.
+        const Move m = findLegalMove(pos, word);
+        if (m == NoMove) {
+            if (parseMove(pos, word) == NoMove)
+                return true;
             result += " ?Illegal move..." + word + "\n";
             return false;
         }
+        CheckContext ci(pos);
         result += moveToSan(pos, m) + " ";
         owner->emplace_back();
         do_move(pos, m, owner->back(), moveGivesCheck(pos, m, ci));

@@ -141,12 +141,17 @@ TEST_F(Notation, ParseSquareAndMove) {
     EXPECT_EQ(parseMove(pos, text), moveWord(sq("c2"), sq("b2")));
 }
 
-TEST_F(Notation, FindLegalMoveMatchesExactly) {
+TEST_F(Notation, FindLegalMoveReadsTheSquares) {
     Position pos;
     setUp(pos, 1, MagicianStart);
-    std::string text = "d2d3";
-    EXPECT_EQ(findLegalMove(pos, text), moveWord(sq("d2"), sq("d3")));
-    for (const char* miss : {"d2d3x", "D2D3", "d2d7", "d2", ""}) {
+    std::string text;
+    // The squares in either case; a type letter or capture mark after them
+    // plays no part.
+    for (const char* named : {"d2d3", "d2d3x", "D2D3", "d2D3a"}) {
+        text = named;
+        EXPECT_EQ(findLegalMove(pos, text), moveWord(sq("d2"), sq("d3"))) << named;
+    }
+    for (const char* miss : {"d2d7", "d2", "", "z2d3", "d2d9", "d3d4"}) {
         text = miss;
         EXPECT_EQ(findLegalMove(pos, text), NoMove) << miss;
     }
