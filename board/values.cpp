@@ -277,4 +277,11 @@ int32_t updateNpm(Position& pos, Color c) {
     return pos.st->npm[c] = computeNpm(pos, c);
 }
 
+void applyRuleValues(Position& pos) {
+    setRuleValues(pos);
+    pos.st->psqScore = computePsqScore(pos);
+    updateNpm(pos, WHITE);
+    updateNpm(pos, BLACK);
+}
+
 }  // namespace varlok

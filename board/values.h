@@ -74,4 +74,11 @@ void orderTypesByValue();
 // Stores computeNpm into the current state record and returns it.
 int32_t updateNpm(Position& pos, Color c);
 
+// Sets the rule-dependent values for the position (setRuleValues), then
+// brings the members of its current state record that follow from them, the
+// piece-square score and the piece material, up to the new values: a
+// position set up or played under other values would otherwise carry the
+// old ones into every position reached from it.
+void applyRuleValues(Position& pos);
+
 }  // namespace varlok

@@ -1,5 +1,6 @@
 #include "eval/evaluate.h"
 
+#include <algorithm>
 #include <bit>
 #include <iomanip>
 #include <ostream>
@@ -423,10 +424,10 @@ int spaceCount(Color us, const Position& pos, const EvalContext& ctx) {
     return popCount(safe) + popCount(safe & behind);
 }
 
-// Bonus for trading down while ahead of the root's Sword balance.
-Score tradeBonus(Color us, const Position& pos) {
+// Bonus for trading down while ahead of the root's Sword balance; mg is the
+// middle-game half of the position's material and piece-square score.
+Score tradeBonus(Color us, const Position& pos, int32_t mg) {
     const Color them = ~us;
-    const int32_t mg = mgValue(pos.st->psqScore);
     const int32_t advantage = us == WHITE ? mg - rootSwordBalance : rootSwordBalance - mg;
     if (advantage < 1)
         return ScoreZero;
@@ -501,13 +502,74 @@ int32_t hundredths(int32_t v) {
     return int32_t(h);
 }
 
+// The material balance from White's side in middle-game values: npm leaves
+// out the Swords and Magician1s.
+int32_t materialBalance(const Position& pos) {
+    const auto& count = pos.Piececount;
+    return (count[WHITE][Sword] - count[BLACK][Sword]) * SwordValueMg +
+           (count[WHITE][Magician1] - count[BLACK][Magician1]) * 250 + pos.st->npm[WHITE] - pos.st->npm[BLACK];
+}
+
+// A sum of packed scores taken modulo 2^32. On a crowded board the material
+// alone can pass the 16-bit range of a half (sixteen Magician2s are worth
+// 36000); the sum then still holds each half exactly modulo 2^16.
+class ScoreSum {
+public:
+    explicit ScoreSum(Score s) : v_(uint32_t(s)) {}
+    ScoreSum& operator+=(Score s) {
+        v_ += uint32_t(s);
+        return *this;
+    }
+    ScoreSum& operator-=(Score s) {
+        v_ -= uint32_t(s);
+        return *this;
+    }
+    [[nodiscard]] Score packed() const { return Score(v_); }
+
+private:
+    uint32_t v_;
+};
+
+struct WholeScore {
+    int32_t mg;
+    int32_t eg;
+};
+
+// The whole values of a sum's halves: of the values a half can stand for,
+// the one nearest the material balance, from which the rest of an
+// evaluation stays far less than 2^15 away. Where both halves are within
+// 16 bits this is what mgValue and egValue read.
+WholeScore unpackNear(ScoreSum sum, int32_t material) {
+    const uint32_t packed = uint32_t(sum.packed());
+    const int32_t eg = material + int16_t(uint16_t(packed - uint32_t(material)));
+    const uint32_t mgLow = (packed - uint32_t(eg)) >> 16;
+    const int32_t mg = material + int16_t(uint16_t(mgLow - uint32_t(material)));
+    return {mg, eg};
+}
+
+// The evaluation stays this far inside the mate range, so that the search's
+// margins added to it never read as a mate. Past EvalSoftLimit, which only a
+// crowded board's material reaches, it grows at 1/32 of the rate, so that a
+// larger advantage still scores higher.
+constexpr Value EvalSoftLimit = 20000;
+constexpr Value EvalLimit = 24000;
+
+[[nodiscard]] Value withinEvalLimits(Value v) {
+    if (v > EvalSoftLimit)
+        v = EvalSoftLimit + (v - EvalSoftLimit) / 32;
+    else if (v < -EvalSoftLimit)
+        v = -EvalSoftLimit + (v + EvalSoftLimit) / 32;
+    return std::clamp((v + 4) & ~7, -EvalLimit, EvalLimit);
+}
+
 template <bool Trace>
 Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::ostream* out) {
     ++pos.statistics.evaluations;
     margin = 0;
 
     // Step 1. Material and piece-square scores with the tempo bonus.
-    Score s = (pos.sideToMove == WHITE ? Tempo : -Tempo) + pos.st->psqScore;
+    ScoreSum s(pos.st->psqScore);
+    s += pos.sideToMove == WHITE ? Tempo : -Tempo;
 
     // Step 2. The material record; a lone-leader evaluator decides alone.
     EvalContext ctx{};
@@ -537,6 +599,7 @@ Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::
         ctx.attackedBy[WHITE][Magician1] |= StepTargets[Magician1][popLsb(b)];
 
     // Step 4. Piece-type terms, Black first.
+    const int32_t material = materialBalance(pos);
     Score mobility[ColorNb];
     s -= evaluateSide<Trace>(BLACK, pos, ctx, mobility[BLACK]);
     s += evaluateSide<Trace>(WHITE, pos, ctx, mobility[WHITE]);
@@ -558,7 +621,8 @@ Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::
     }
 
     // Step 8. Trade bonus.
-    const Score trades[ColorNb] = {tradeBonus(WHITE, pos), tradeBonus(BLACK, pos)};
+    const int32_t psqMg = unpackNear(ScoreSum(pos.st->psqScore), material).mg;
+    const Score trades[ColorNb] = {tradeBonus(WHITE, pos, psqMg), tradeBonus(BLACK, pos, psqMg)};
     s += trades[WHITE] - trades[BLACK];
 
     // Step 9. Rescue game types: material and siege score count in full,
@@ -566,22 +630,23 @@ Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::
     // in double precision for every 16-bit x).
     Score captive[ColorNb] = {ScoreZero, ScoreZero};
     if (rescueGeneral || rescueZarn) {
-        const auto& count = pos.Piececount;
-        const int32_t material = (count[WHITE][Sword] - count[BLACK][Sword]) * SwordValueMg +
-                                 (count[WHITE][Magician1] - count[BLACK][Magician1]) * 250 + pos.st->npm[WHITE] -
-                                 pos.st->npm[BLACK];
         captive[WHITE] = captiveSafety(WHITE, pos);
         captive[BLACK] = captiveSafety(BLACK, pos);
-        const Score rest = s + captive[WHITE] - captive[BLACK] - makeScore(material, material);
-        s = pos.st->siegeScore + makeScore(material, material) +
-            makeScore(mgValue(rest) * 2 / 5, egValue(rest) * 2 / 5);
+        ScoreSum rest = s;
+        rest += captive[WHITE] - captive[BLACK];
+        rest -= makeScore(material, material);
+        const WholeScore r = unpackNear(rest, 0);
+        s = ScoreSum(pos.st->siegeScore);
+        s += makeScore(material, material);
+        s += makeScore(r.mg * 2 / 5, r.eg * 2 / 5);
     }
 
     // Step 10. Interpolate by the game phase (the end-game scale is always
-    // the normal 64/64) and round to the nearest multiple of 8, halves up.
+    // the normal 64/64), keep within the limits and round to the nearest
+    // multiple of 8, halves up.
     const GamePhase phase = ctx.material->gamePhase;
-    Value v = (mgValue(s) * phase + egValue(s) * (PhaseMidgame - phase)) / PhaseMidgame;
-    v = (v + 4) & ~7;
+    const WholeScore whole = unpackNear(s, material);
+    const Value v = withinEvalLimits((whole.mg * phase + whole.eg * (PhaseMidgame - phase)) / PhaseMidgame);
 
     if constexpr (Trace) {
         zarnSafety(WHITE, pos, ctx);
@@ -596,7 +661,7 @@ Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::
             traceScores[c][TraceTradeBonus] = trades[c];
             traceScores[c][TraceCaptiveSafety] = captive[c];
         }
-        traceScores[WHITE][TraceTotal] = s;
+        traceScores[WHITE][TraceTotal] = s.packed();
 
         *out << "\nUncertainty margin: White: " << inUnits(margin) << ", Black: " << inUnits(margin)
              << "\nScaling: " << std::noshowpos << std::setw(6) << 100.0 * phase / 128.0 << "% MG, "

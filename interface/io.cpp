@@ -1,5 +1,6 @@
 #include "interface/io.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -32,13 +33,21 @@ namespace {
 // line takes the prefix of the direction of its first character.
 int lastLoggedChar = '\n';
 
-// Search threads write while the command thread reads: the log file and
-// lastLoggedChar are shared, so each character passes under this lock.
+// Search threads write while the command thread reads and switches the log:
+// the log file, lastLoggedChar and the switch itself change only under this
+// lock, and each character logged passes under it.
 std::mutex logMutex;
+
+// Whether the log file is open; written under logMutex. A writer that reads
+// it false passes its characters straight on without taking the lock; one
+// that reads it true looks again under the lock, since the log may have been
+// switched off in between.
+std::atomic<bool> logOn{false};
 
 // A stream buffer without a buffer of its own: every character passes
 // through it one at a time, so the log keeps the exact interleaving of
-// input and output.
+// input and output. It stays in place for the whole run, so switching the
+// log never touches a buffer that another thread is writing through.
 class Tie : public std::streambuf {
 public:
     Tie(std::streambuf* wrapped, std::ofstream* file, const char* prefix)
@@ -48,12 +57,30 @@ public:
 
 protected:
     int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return wrapped_->pubsync() == 0 ? traits_type::not_eof(c) : traits_type::eof();
+        if (!logOn.load(std::memory_order_relaxed))
+            return wrapped_->sputc(traits_type::to_char_type(c));
         std::lock_guard<std::mutex> guard(logMutex);
         const int_type put = wrapped_->sputc(traits_type::to_char_type(c));
         if (traits_type::eq_int_type(put, traits_type::eof()))
             return traits_type::eof();
         // The log's own failure must not make standard output fail.
-        log(put);
+        if (logOn.load(std::memory_order_relaxed))
+            log(put);
+        return put;
+    }
+
+    // A whole text passes on in one piece, and into the log without another
+    // line's characters in its middle.
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (!logOn.load(std::memory_order_relaxed))
+            return wrapped_->sputn(s, n);
+        std::lock_guard<std::mutex> guard(logMutex);
+        const std::streamsize put = wrapped_->sputn(s, n);
+        if (logOn.load(std::memory_order_relaxed))
+            for (std::streamsize i = 0; i < put; ++i)
+                log(traits_type::to_int_type(s[i]));
         return put;
     }
 
@@ -61,17 +88,19 @@ protected:
 
     int_type uflow() override {
         const int_type c = wrapped_->sbumpc();
-        if (traits_type::eq_int_type(c, traits_type::eof()))
-            return traits_type::eof();
+        if (traits_type::eq_int_type(c, traits_type::eof()) || !logOn.load(std::memory_order_relaxed))
+            return c;
         std::lock_guard<std::mutex> guard(logMutex);
-        log(c);
+        if (logOn.load(std::memory_order_relaxed))
+            log(c);
         return c;
     }
 
     int sync() override {
-        {
+        if (logOn.load(std::memory_order_relaxed)) {
             std::lock_guard<std::mutex> guard(logMutex);
-            file_->rdbuf()->pubsync();
+            if (logOn.load(std::memory_order_relaxed))
+                file_->rdbuf()->pubsync();
         }
         return wrapped_->pubsync();
     }
@@ -89,32 +118,41 @@ private:
     const char* prefix_;
 };
 
+// Puts the two Tie objects in place of the standard streams' buffers when
+// built, and the streams' own buffers back when destroyed.
 class IoLog {
 public:
-    IoLog() : in(std::cin.rdbuf(), &file, ">> "), out(std::cout.rdbuf(), &file, "<< ") {}
+    IoLog() : in(std::cin.rdbuf(), &file, ">> "), out(std::cout.rdbuf(), &file, "<< ") {
+        std::cin.rdbuf(&in);
+        std::cout.rdbuf(&out);
+    }
     // The standard streams must never keep a pointer to a destroyed Tie.
-    ~IoLog() { stop(); }
+    ~IoLog() {
+        stop();
+        std::cout.flush();
+        std::cin.rdbuf(in.wrapped());
+        std::cout.rdbuf(out.wrapped());
+    }
 
     void start() {
+        std::lock_guard<std::mutex> guard(logMutex);
         if (file.is_open())
             return;
         file.open("io_log.txt", std::ios::out | std::ios::app);
-        // Without a file the log stays off: standard input and output keep
-        // their own buffers, so the engine works on as before.
+        // Without a file the log stays off: standard input and output pass
+        // straight through, so the engine works on as before.
         if (!file.is_open()) {
             file.clear();
             return;
         }
-        std::cin.rdbuf(&in);
-        std::cout.rdbuf(&out);
+        logOn.store(true, std::memory_order_relaxed);
     }
 
     void stop() {
+        std::lock_guard<std::mutex> guard(logMutex);
         if (!file.is_open())
             return;
-        std::cout.flush();
-        std::cin.rdbuf(in.wrapped());
-        std::cout.rdbuf(out.wrapped());
+        logOn.store(false, std::memory_order_relaxed);
         file.close();
     }
 
@@ -124,14 +162,20 @@ private:
     Tie out;
 };
 
+IoLog& ioLog() {
+    static IoLog log;
+    return log;
+}
+
 }  // namespace
 
+void installIoLog() { (void)ioLog(); }
+
 void startIoLog(bool on) {
-    static IoLog log;
     if (on)
-        log.start();
+        ioLog().start();
     else
-        log.stop();
+        ioLog().stop();
 }
 
 }  // namespace varlok

@@ -19,7 +19,12 @@ extern const std::string engineVersion;
 // "Zarn 0.25[ 64bit] by <author>", or with "\nid author " for the uci answer.
 [[nodiscard]] std::string engineIdText(bool forUci);
 
-// Switches the input/output log on or off.
+// Puts the log's pass-through buffers under standard input and output. Called
+// once at start-up, before any other thread exists: the buffers then stay for
+// the whole run, so the log may be switched while a search writes.
+void installIoLog();
+
+// Switches the input/output log on or off; safe while other threads write.
 void startIoLog(bool on);
 
 }  // namespace varlok

@@ -64,13 +64,14 @@ void displayGame(Position& pos) {
     outputLock(std::cout, OutputRelease);
 }
 
-void ucinewgameCommand(std::istream& words) {
+void ucinewgameCommand(Position& pos, std::istream& words) {
     std::string options;
     for (std::string word; words >> word;)
         options += word + " ";
     if (!options.empty())
         readGameOptions(options, true);
-    applyDemotionSquareRules();
+    // The demotion rows and the values they select, with the piece values.
+    applyRuleValues(pos);
 }
 
 std::span<const CommandRow> sharedCommandRows() {

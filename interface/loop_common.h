@@ -38,8 +38,10 @@ void displayGame(Position& pos);
 
 // The part of "ucinewgame" that needs no search: the words of the rest of
 // the line are applied as game options (board and rules only, absent keys
-// left alone), then the magicians' demotion rows follow the rules.
-void ucinewgameCommand(std::istream& words);
+// left alone), then the magicians' demotion rows, the piece values and the
+// position's values follow the rules, so that the next position set up and
+// every command reading values see the new game's.
+void ucinewgameCommand(Position& pos, std::istream& words);
 
 // The rows both programs serve the same way and at any time, also while a
 // search runs: "d", "isready", "setoption", "checklegalitymatedraw",

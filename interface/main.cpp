@@ -15,6 +15,7 @@
 using namespace varlok;
 
 int main(int argc, char* argv[]) {
+    installIoLog();
     std::cout << engineIdText(false) << std::endl;
 
     initOptions(engineOptionHandlers());

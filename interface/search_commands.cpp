@@ -97,7 +97,9 @@ SearchSettings searchSettingsFromOptions() {
 }
 
 void goCommand(Position& pos, std::istream& words, SearchLimits& limits, bool uci) {
-    setRuleValues(pos);
+    // The root's own scores follow the values the search will use, whatever
+    // values its position was set up with.
+    applyRuleValues(pos);
     searchBusy = true;
 
     SearchStart start;
@@ -154,13 +156,14 @@ void stopCommand(const std::string& word) {
         threadPool.main_thread().wake();
 }
 
-void engineUcinewgameCommand(std::istream& words) {
+void engineUcinewgameCommand(Position& pos, std::istream& words) {
     std::string rest;
     std::getline(words, rest);
-    whenIdle([rest] {
+    // The loop's position lives as long as the loop.
+    whenIdle([&pos, rest] {
         currentTable->clear();
         std::istringstream optionWords(rest);
-        ucinewgameCommand(optionWords);
+        ucinewgameCommand(pos, optionWords);
     });
 }
 

@@ -41,7 +41,7 @@ void uciGoCommand(Position& pos, std::istream& words);
 void stopCommand(const std::string& word);
 
 // "ucinewgame" with optional game options: waits for an idle engine.
-void engineUcinewgameCommand(std::istream& words);
+void engineUcinewgameCommand(Position& pos, std::istream& words);
 
 // Starts the console search ("g") with goLimits and further limit words.
 void startConsoleSearch(Position& pos, std::istream& words);

@@ -5,12 +5,14 @@
 
 #include "board/bitboard.h"
 #include "board/values.h"
+#include "interface/io.h"
 #include "interface/options.h"
 #include "rules_service/command_loop.h"
 
 using namespace varlok;
 
 int main(int argc, char* argv[]) {
+    installIoLog();
     initOptions(rulesOptionHandlers());
     initBitboards();
     initKeysAndTables();

@@ -89,15 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "board basic bondsmenLeaders 1 basePromotions 1 capturePromotions 0 exchanges 1 "
         "swordsCaptureMounts 0 magicianDemotesZarn 1 magicianExtendedDemotionSqs 0 "
         "powerMagicianExtendedDemotionSqs 0 siegeExchanges 1";
+    static Position pos;
+    clear(pos);
     std::istringstream reset(defaults);
-    ucinewgameCommand(reset);
+    ucinewgameCommand(pos, reset);
     std::istringstream chosen(options);
-    ucinewgameCommand(chosen);
+    ucinewgameCommand(pos, chosen);
 
     std::istringstream check(move + " " + position);
     checkLegalityCommand(check);
 
-    static Position pos;
     StateQueueOwner states;
     std::istringstream convert(position);
     convertMovesToSanCommand(pos, convert, states);

@@ -1,7 +1,9 @@
 // The engine's command loop as a front end and a person see it.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine_runner.h"
 
@@ -152,6 +154,64 @@ TEST(CommandLoop, DebugLogRecordsBothDirectionsAndAppends) {
     const RunResult second = runProgram(programCommand(), "setoption name use debug log value true\nfoo\n", {}, dir);
     EXPECT_EQ(answers(second), "Unknown command: foo\n");
     EXPECT_EQ(readFile(dir + "/io_log.txt"), logged + ">> foo\n<< Unknown command: foo\n");
+}
+
+TEST(CommandLoop, DebugLogSwitchedWhileASearchWritesLeavesBothStreamsWhole) {
+    // Four threads and many lines per iteration keep the search writing
+    // while the log is switched on and off thousands of times; each batch
+    // of switches ends with "isready", so the batches stay small enough for
+    // the pipes and all of them fall inside the search.
+    const std::string on = "setoption name Use Debug Log value true";
+    const std::string off = "setoption name Use Debug Log value false";
+    std::string batch;
+    for (int i = 0; i < 500; ++i)
+        batch += on + "\n" + off + "\n";
+    batch += "isready";
+    std::vector<SessionStep> steps = {{"setoption name Threads value 4", ""},
+                                      {"setoption name OwnBook value false", ""},
+                                      {"setoption name MultiPV value 40", ""},
+                                      {"position startpos moves d1c2 e8f7", ""},
+                                      {"go infinite", "info depth"}};
+    constexpr int Batches = 20;
+    for (int i = 0; i < Batches; ++i)
+        steps.push_back({batch, "readyok"});
+    steps.push_back({"stop", "bestmove"});
+    // Once the search has ended, one more logged exchange is fully known.
+    steps.push_back({on, ""});
+    steps.push_back({"isready", "readyok"});
+    steps.push_back({off, ""});
+    steps.push_back({"quit", ""});
+    const SessionResult r = engineSession(steps);
+    EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+    EXPECT_EQ(r.errors, "");
+
+    // Standard output: whole search lines, one answer per "isready" and
+    // one best move, after the last search line.
+    std::istringstream lines(afterGreeting(r));
+    int readyCount = 0;
+    int bestCount = 0;
+    std::string last;
+    for (std::string line; std::getline(lines, line); last = line) {
+        if (line == "readyok")
+            ++readyCount;
+        else if (line.rfind("bestmove ", 0) == 0)
+            ++bestCount;
+        else
+            EXPECT_EQ(line.rfind("info depth ", 0), 0u) << line;
+    }
+    EXPECT_EQ(readyCount, Batches + 1);
+    EXPECT_EQ(bestCount, 1);
+    EXPECT_EQ(last, "readyok");
+
+    // The log: every line marked with its direction, and the exchange after
+    // the search at its end.
+    const std::string logged = readFile(r.workDir + "/io_log.txt");
+    std::istringstream logLines(logged);
+    for (std::string line; std::getline(logLines, line);)
+        EXPECT_TRUE(line.rfind(">> ", 0) == 0 || line.rfind("<< ", 0) == 0) << line;
+    const std::string tail = "isready\n<< readyok\n>> " + off + "\n";
+    ASSERT_GE(logged.size(), tail.size());
+    EXPECT_EQ(logged.substr(logged.size() - tail.size()), tail);
 }
 
 TEST(CommandLoop, DebugLogThatCannotBeOpenedLeavesTheConsoleWorking) {

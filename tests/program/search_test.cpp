@@ -90,6 +90,72 @@ TEST(Search, FixedDepthIsTheSameSearchEveryTimeAndOnEveryBuild) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
+// The rule words of "ucinewgame" change the piece values before the next
+// position is set up: the first search after them is the search the same
+// lines give once those values are in place, and no position carries values
+// of the game before (which showed as a wrong score, or as diagnostic dumps
+// where captures took more material than the position held).
+TEST(Search, NewGameRuleWordsTakeEffectBeforeThePosition) {
+    struct Case {
+        const char* newGame;
+        const char* position;
+        const char* go;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"ucinewgame board basic bondsmenLeaders 0 basePromotions 0", "position fen 7k/8/8/8/8/8/1A6/K7 w 0 1",
+         "go depth 5",
+         "info depth 1 seldepth 1 score cs -100 nodes 17 nps _ time _ multipv 1 pv b2b1\n"
+         "info depth 2 seldepth 2 score cs -100 nodes 34 nps _ time _ multipv 1 pv b2b1\n"
+         "info depth 3 seldepth 2 score cs -100 nodes 51 nps _ time _ multipv 1 pv b2b1\n"
+         "info depth 4 seldepth 2 score cs -100 nodes 68 nps _ time _ multipv 1 pv b2b1\n"
+         "info depth 5 seldepth 2 score cs -100 nodes 85 nps _ time _ multipv 1 pv b2b1\n"
+         "bestmove b2b1 ponder (none)\n"},
+        {"ucinewgame board magician basePromotions 0 magicianExtendedDemotionSqs 2",
+         "position fen k7/8/8/8/8/a7/MM6/7K b 0 1", "go depth 4",
+         "info depth 1 seldepth 1 score cs -824 nodes 25 nps _ time _ multipv 1 pv a3b2 a2b2\n"
+         "info depth 2 seldepth 2 score cs -824 nodes 60 nps _ time _ multipv 1 pv a3b2 a2b2\n"
+         "info depth 3 seldepth 3 score cs -800 nodes 114 nps _ time _ multipv 1 pv a3b2 a2b2 a8c6\n"
+         "info depth 4 seldepth 4 score cs -820 nodes 232 nps _ time _ multipv 1 pv a3b2 a2b2 a8c6 h1f2\n"
+         "bestmove a3b2 ponder a2b2\n"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<SessionStep> search = {{c.newGame, ""}, {c.position, ""}, {c.go, "bestmove"}};
+        std::vector<SessionStep> steps = {{"setoption name Threads value 1", ""},
+                                          {"setoption name OwnBook value false", ""}};
+        steps.insert(steps.end(), search.begin(), search.end());
+        steps.insert(steps.end(), search.begin(), search.end());
+        const SessionResult r = engineSession(steps);
+        // Nothing but the two searches' lines: no diagnostic dump.
+        EXPECT_EQ(withoutSpeed(afterGreeting(r)), std::string(c.lines) + c.lines) << c.newGame;
+    }
+}
+
+// A crowded board whose material passes the range of one half of a packed
+// score (sixteen Magician2s worth 2250 each) is evaluated without an
+// overflow: White, far ahead, keeps clear of the 100-move draw.
+TEST(Search, CrowdedBoardMaterialIsEvaluatedWhole) {
+    const SessionResult r = engineSession({
+        {"setoption name Threads value 1", ""},
+        {"ucinewgame board basic powerMagicianExtendedDemotionSqs 2 swordsCaptureMounts 1", ""},
+        {"position fen k7/8/8/8/8/8/8/K7 w 0 1", ""},
+        {"go depth 1", "bestmove"},
+        {"position fen 2H5/H3KHH1/2s3sH/s1HssH2/j1HH1H2/4Hs1s/HH2s3/1H2H1H1 w 99 22", ""},
+        {"go depth 5", "bestmove"},
+    });
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(withoutSpeed(afterGreeting(r)),
+              "info depth 1 seldepth 1 score cs -100 nodes 13 nps _ time _ multipv 1 pv a1b1\n"
+              "bestmove a1b1 ponder (none)\n"
+              "info depth 1 seldepth 1 score cs 7418 nodes 213 nps _ time _ multipv 1 pv e7e5 g6f5\n"
+              "info depth 2 seldepth 2 score cs 7418 nodes 404 nps _ time _ multipv 1 pv e7e5 g6f5\n"
+              "info depth 3 seldepth 3 score cs 7403 nodes 5236 nps _ time _ multipv 1 pv e7e5 f3g2 g1g2 g2g1\n"
+              "info depth 4 seldepth 4 score cs 7403 nodes 6193 nps _ time _ multipv 1 pv e7e5 f3g2 g1g2 g2g1\n"
+              "info depth 5 seldepth 6 score cs 7403 nodes 55577 nps _ time _ multipv 1 pv e7e5 f3g2 c5e6 a5b6 g1g2 "
+              "g2g1\n"
+              "bestmove e7e5 ponder f3g2\n");
+}
+
 // Every line the search reports replays as a front end replays it: the
 // capture onto the base square b7 that answers the check is no promotion,
 // so Black's reply after it is legal in the replayed game.
