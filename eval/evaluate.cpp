@@ -1,6 +1,8 @@
 #include "eval/evaluate.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <iomanip>
 #include <ostream>
 
@@ -501,6 +503,33 @@ int32_t hundredths(int32_t v) {
     return int32_t(h);
 }
 
+// Each half of a Score holds 16 bits, and a board crowded with pieces of
+// one side holds more material than that: the halves then wrap around. The
+// rest of the evaluation (piece-square bonuses and every other term) stays
+// far inside 16 bits, so a half is recovered as the value nearest to the
+// material balance of its phase that agrees with it modulo 2^16.
+// Below this material balance no half can have wrapped.
+constexpr int32_t WrapFreeMaterial = 16384;
+
+[[nodiscard]] int32_t materialBalance(const Position& pos, Phase phase) {
+    int32_t balance = 0;
+    for (int pt = Sword; pt <= Zarn_sword; ++pt)
+        balance += (pos.Piececount[WHITE][pt] - pos.Piececount[BLACK][pt]) * PieceValue[phase][pt];
+    return balance;
+}
+
+[[nodiscard]] Value unwrapHalf(Value half, int32_t balance) {
+    return balance + int16_t(uint16_t(uint32_t(half - balance) & 0xFFFFu));
+}
+
+// The halves of s as wide values. An end-game half that wrapped by k times
+// 2^16 has also moved the middle-game half read back by k.
+void unwrapScore(Score s, int32_t mgBalance, int32_t egBalance, Value& mg, Value& eg) {
+    const Value egRead = egValue(s);
+    eg = unwrapHalf(egRead, egBalance);
+    mg = unwrapHalf(mgValue(s) - (eg - egRead) / 65536, mgBalance);
+}
+
 template <bool Trace>
 Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::ostream* out) {
     ++pos.statistics.evaluations;
@@ -564,12 +593,12 @@ Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::
     // Step 9. Rescue game types: material and siege score count in full,
     // everything else at 0.4 (x * 2 / 5 truncates exactly as 0.4 * x does
     // in double precision for every 16-bit x).
+    const auto& count = pos.Piececount;
+    const int32_t material = (count[WHITE][Sword] - count[BLACK][Sword]) * SwordValueMg +
+                             (count[WHITE][Magician1] - count[BLACK][Magician1]) * 250 + pos.st->npm[WHITE] -
+                             pos.st->npm[BLACK];
     Score captive[ColorNb] = {ScoreZero, ScoreZero};
     if (rescueGeneral || rescueZarn) {
-        const auto& count = pos.Piececount;
-        const int32_t material = (count[WHITE][Sword] - count[BLACK][Sword]) * SwordValueMg +
-                                 (count[WHITE][Magician1] - count[BLACK][Magician1]) * 250 + pos.st->npm[WHITE] -
-                                 pos.st->npm[BLACK];
         captive[WHITE] = captiveSafety(WHITE, pos);
         captive[BLACK] = captiveSafety(BLACK, pos);
         const Score rest = s + captive[WHITE] - captive[BLACK] - makeScore(material, material);
@@ -579,9 +608,20 @@ Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::
 
     // Step 10. Interpolate by the game phase (the end-game scale is always
     // the normal 64/64) and round to the nearest multiple of 8, halves up.
+    // The halves are first recovered where the material overflows them.
+    Value mg = mgValue(s);
+    Value eg = egValue(s);
+    if (material > WrapFreeMaterial || material < -WrapFreeMaterial) {
+        if (rescueGeneral || rescueZarn)
+            unwrapScore(s, material, material, mg, eg);
+        else
+            unwrapScore(s, materialBalance(pos, MG), materialBalance(pos, EG), mg, eg);
+    }
     const GamePhase phase = ctx.material->gamePhase;
-    Value v = (mgValue(s) * phase + egValue(s) * (PhaseMidgame - phase)) / PhaseMidgame;
+    Value v = (mg * phase + eg * (PhaseMidgame - phase)) / PhaseMidgame;
     v = (v + 4) & ~7;
+    // However large the material surplus, a static value is never a mate.
+    v = std::clamp(v, -(MateInMaxPlyValue - 1), MateInMaxPlyValue - 1);
 
     if constexpr (Trace) {
         zarnSafety(WHITE, pos, ctx);
