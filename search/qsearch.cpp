@@ -204,8 +204,10 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
             break;
     }
 
-    // Step 9. End
-    if (InCheck && bestValue == -InfiniteValue)
+    // Step 9. End. A node in check, or in all-moves mode (which prunes
+    // nothing), that searched no move has no move: the side to move has lost,
+    // as the game judges a side without a move.
+    if ((InCheck || allMoves) && bestValue == -InfiniteValue)
         return ply - MateValue;
 
     const bool exact = Pv && bestValue > oldAlpha;
