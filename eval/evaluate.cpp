@@ -536,7 +536,8 @@ Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::
     margin = 0;
 
     // Step 1. Material and piece-square scores with the tempo bonus.
-    Score s = (pos.sideToMove == WHITE ? Tempo : -Tempo) + pos.st->psqScore;
+    Score s = pos.sideToMove == WHITE ? Tempo : -Tempo;
+    addScore(s, pos.st->psqScore);
 
     // Step 2. The material record; a lone-leader evaluator decides alone.
     EvalContext ctx{};
@@ -567,15 +568,15 @@ Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::
 
     // Step 4. Piece-type terms, Black first.
     Score mobility[ColorNb];
-    s -= evaluateSide<Trace>(BLACK, pos, ctx, mobility[BLACK]);
-    s += evaluateSide<Trace>(WHITE, pos, ctx, mobility[WHITE]);
+    subScore(s, evaluateSide<Trace>(BLACK, pos, ctx, mobility[BLACK]));
+    addScore(s, evaluateSide<Trace>(WHITE, pos, ctx, mobility[WHITE]));
 
     // Step 5. Mobility.
-    s += applyWeight(mobility[WHITE] - mobility[BLACK], ctx.mobilityWeight);
+    addScore(s, applyWeight(mobility[WHITE] - mobility[BLACK], ctx.mobilityWeight));
 
     // Step 6. Threats.
     const Score threats[ColorNb] = {threatScore(WHITE, pos, ctx), threatScore(BLACK, pos, ctx)};
-    s += threats[WHITE] - threats[BLACK];
+    addScore(s, threats[WHITE] - threats[BLACK]);
 
     // Step 7. Space, only with enough material on the board.
     const int32_t spaceWeight = ctx.material->spaceWeight;
@@ -583,12 +584,12 @@ Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::
     if (spaceWeight != 0) {
         space[WHITE] = spaceCount(WHITE, pos, ctx);
         space[BLACK] = spaceCount(BLACK, pos, ctx);
-        s += applyWeight(makeScore((space[WHITE] - space[BLACK]) * spaceWeight, 0), ctx.spaceWeight);
+        addScore(s, applyWeight(makeScore((space[WHITE] - space[BLACK]) * spaceWeight, 0), ctx.spaceWeight));
     }
 
     // Step 8. Trade bonus.
     const Score trades[ColorNb] = {tradeBonus(WHITE, pos), tradeBonus(BLACK, pos)};
-    s += trades[WHITE] - trades[BLACK];
+    addScore(s, trades[WHITE] - trades[BLACK]);
 
     // Step 9. Rescue game types: material and siege score count in full,
     // everything else at 0.4 (x * 2 / 5 truncates exactly as 0.4 * x does
@@ -601,9 +602,12 @@ Value doEvaluate(const Position& pos, MaterialTable& table, Value& margin, std::
     if (rescueGeneral || rescueZarn) {
         captive[WHITE] = captiveSafety(WHITE, pos);
         captive[BLACK] = captiveSafety(BLACK, pos);
-        const Score rest = s + captive[WHITE] - captive[BLACK] - makeScore(material, material);
-        s = pos.st->siegeScore + makeScore(material, material) +
-            makeScore(mgValue(rest) * 2 / 5, egValue(rest) * 2 / 5);
+        Score rest = s;
+        addScore(rest, captive[WHITE] - captive[BLACK]);
+        subScore(rest, makeScore(material, material));
+        s = pos.st->siegeScore;
+        addScore(s, makeScore(material, material));
+        addScore(s, makeScore(mgValue(rest) * 2 / 5, egValue(rest) * 2 / 5));
     }
 
     // Step 10. Interpolate by the game phase (the end-game scale is always
