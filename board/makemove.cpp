@@ -27,11 +27,6 @@ constexpr uint8_t BreachedBlack = 16;  // "rescuezarn": the breached tower was B
 
 constexpr Bitboard bit(Square s) { return Bitboard(1) << s; }
 
-// Scores are summed as unsigned words: the halves wrap into each other by
-// design and signed overflow must not be undefined.
-inline void addScore(Score& s, Score d) { s = Score(uint32_t(s) + uint32_t(d)); }
-inline void subScore(Score& s, Score d) { s = Score(uint32_t(s) - uint32_t(d)); }
-
 // Swords and Magician1s are not part of npm.
 constexpr bool countsInNpm(PieceType pt) { return pt != Sword && pt != Magician1; }
 

@@ -103,6 +103,11 @@ constexpr Score ScoreZero = 0;
     return Value(int16_t(uint16_t((uint32_t(s) + 0x8000u) >> 16)));
 }
 [[nodiscard]] constexpr Value egValue(Score s) { return Value(int16_t(uint16_t(uint32_t(s) & 0xFFFFu))); }
+// Scores are summed as unsigned words: the halves wrap into each other by
+// design, and a sum past the 32-bit range (a board crowded with one side's
+// pieces) must not be undefined.
+constexpr void addScore(Score& s, Score d) { s = Score(uint32_t(s) + uint32_t(d)); }
+constexpr void subScore(Score& s, Score d) { s = Score(uint32_t(s) - uint32_t(d)); }
 
 using ScaleFactor = int32_t;
 constexpr ScaleFactor ScaleFactorNormal = 64;

@@ -136,9 +136,14 @@ void iterative_deepening(int32_t& score, RootLine& result) {
         for (int32_t depth = 1; depth <= MaxIterations; ++depth) {
             // Step 3. Next iteration, unless stopped or at the depth limit. A
             // stop waits for the end of the first iteration: its best move is
-            // the least the engine answers with.
-            searchSignals.stopHeld.store(depth == 1, std::memory_order_relaxed);
-            if (searchStopped() || (searchLimits.depth && depth > searchLimits.depth))
+            // the least the engine answers with. Only a first iteration that
+            // runs past the held stop's node limit (a crowded board) is cut
+            // short, and answers with its best move so far.
+            if (depth == 1)
+                holdStop(nodeCountOf(rootPosition));
+            else
+                releaseStop();
+            if (searchStopped(rootPosition) || (searchLimits.depth && depth > searchLimits.depth))
                 break;
             for (RootLine& rl : rootLines)
                 rl.previousScore = rl.score;
@@ -162,11 +167,13 @@ void iterative_deepening(int32_t& score, RootLine& result) {
                     sort_root_lines(currentLineIndex, uint32_t(rootLines.size()));
                     for (uint32_t i = 0; i <= currentLineIndex; ++i)
                         store_line_in_tt(rootLines[i]);
-                    if (searchStopped()) {
+                    if (searchStopped(rootPosition)) {
                         stopped = true;
                         break;
                     }
-                    if (alpha < value && value < beta)
+                    // Every score lies inside the widest window; should one
+                    // ever fall outside it, searching again can't help.
+                    if ((alpha < value && value < beta) || (alpha == -InfiniteValue && beta == InfiniteValue))
                         break;
                     if (reportsInfo() && elapsedMs() > VerboseAfterMs)
                         writeInfoBlock(pv_info_lines(depth, alpha, beta, score));
@@ -176,10 +183,10 @@ void iterative_deepening(int32_t& score, RootLine& result) {
                     } else if (value <= alpha) {
                         searchSignals.rootFailedLow.store(true, std::memory_order_relaxed);
                         searchSignals.stopAtPonderhit.store(false, std::memory_order_relaxed);
-                        alpha -= delta;
+                        alpha = std::max(alpha - delta, -InfiniteValue);
                         delta += delta / 2;
                     } else {
-                        beta += delta;
+                        beta = std::min(beta + delta, InfiniteValue);
                         delta += delta / 2;
                     }
                 }
@@ -243,7 +250,7 @@ void iterative_deepening(int32_t& score, RootLine& result) {
                     stopOnTime();
             }
         }
-        searchSignals.stopHeld.store(false, std::memory_order_relaxed);
+        releaseStop();
     }  // the skill level hands its move over here
 
     // Step 13. A weakened engine plays the move it picked.

@@ -150,8 +150,9 @@ void waitForStop() {
 
 // The engine's expected reply to m when none is known: a one-ply search of
 // the replies, best first. It usually runs after a stop ("stop", "quit",
-// the clock), which it holds for its own short duration so that the reply
-// is searched, not merely the first one generated.
+// the clock), which it holds for its own short duration (up to the held
+// stop's node limit) so that the reply is searched, not merely the first
+// one generated.
 Move searchPonderMove(Move m) {
     PositionState st;
     do_move(rootPosition, m, st);
@@ -163,9 +164,9 @@ Move searchPonderMove(Move m) {
     currentLineIndex = 0;
     PlyFrame frames[FrameStackSize];
     prepare_root_frames(frames);
-    searchSignals.stopHeld.store(true, std::memory_order_relaxed);
+    holdStop(nodeCountOf(rootPosition));
     (void)search<ROOT_NODE>(rootPosition, frames + 1, -InfiniteValue, InfiniteValue, OnePly);
-    searchSignals.stopHeld.store(false, std::memory_order_relaxed);
+    releaseStop();
     sort_root_lines(0, uint32_t(rootLines.size()));
     const Move ponder = rootLines.empty() ? NoMove : rootLines[0].line[0];
     undo_move(rootPosition, m);

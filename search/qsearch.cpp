@@ -17,9 +17,20 @@
 #include "search/movepick.h"
 #include "search/search.h"
 #include "search/search_internal.h"
+#include "search/signals.h"
 #include "search/tt.h"
 
 namespace varlok {
+
+namespace {
+
+// After this many plies of quiescence search a node stands pat without
+// searching a move, unless it is in check (its evasions are searched). No
+// quiescence search of the benchmark positions goes as deep.
+constexpr int32_t QuiescencePlyLimit = 16;
+constexpr Depth QuiescenceDepthLimit = -QuiescencePlyLimit * OnePly;
+
+}  // namespace
 
 template <bool Pv, bool InCheck>
 Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth depth, int32_t checkCount) {
@@ -41,10 +52,12 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
     if (gameDecided(pos, prev->ply, decided))
         return decided;
 
-    // Step 3. Frame and draw
+    // Step 3. Frame, stop and draw. The captures of a crowded board can make
+    // one quiescence search a search of millions of nodes, so it obeys a
+    // stop as the main search does.
     frame->currentMove = NoMove;
     const int32_t ply = frame->ply = prev->ply + 1;
-    if (isDrawNoRepetition(pos) || ply > 100)
+    if (searchStopped(pos) || isDrawNoRepetition(pos) || ply > 100)
         return drawScore[us];
 
     // Step 4. Table probe and cut-off
@@ -96,6 +109,11 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
                                         frame->staticEval, frame->evalMargin);
                 return bestValue;
             }
+            // The recaptures among the pieces of a crowded board can go on
+            // for dozens of plies, each with many choices: this deep, the
+            // static value stands.
+            if (depth <= QuiescenceDepthLimit)
+                return bestValue;
             if constexpr (Pv) {
                 alpha = std::max(alpha, bestValue);
             } else {
@@ -187,6 +205,10 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
         undo_move(pos, move);
         popMoveStack(pos, pushed);
 
+        // A stopped search's values mean nothing: none is stored.
+        if (searchStopped(pos))
+            return value;
+
         if (value > bestValue) {
             bestValue = value;
             if (value > alpha) {
@@ -204,8 +226,10 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
             break;
     }
 
-    // Step 9. End
-    if (InCheck && bestValue == -InfiniteValue)
+    // Step 9. End. A node in check, or in all-moves mode (which prunes
+    // nothing), that searched no move has no move: the side to move has lost,
+    // as the game judges a side without a move.
+    if ((InCheck || allMoves) && bestValue == -InfiniteValue)
         return ply - MateValue;
 
     const bool exact = Pv && bestValue > oldAlpha;

@@ -125,7 +125,7 @@ constexpr bool isRootKind(NodeKind k) { return k == ROOT_NODE || k == SPLIT_ROOT
 constexpr bool isPvKind(NodeKind k) { return k != NON_PV_NODE && k != SPLIT_NON_PV_NODE; }
 constexpr bool isSplitKind(NodeKind k) { return k >= SPLIT_ROOT_NODE; }
 
-[[nodiscard]] bool stopRequested() { return searchStopped(); }
+[[nodiscard]] bool stopRequested(const Position& pos) { return searchStopped(pos); }
 
 [[nodiscard]] bool isQuietNormal(const Position& pos, Move m) {
     return m != NoMove && moveType(m) == NORMAL && pos.boardPieces[toSquare(m)] == NoPiece;
@@ -209,7 +209,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
 
         if constexpr (!RootNode) {
             // Step 3. Stop and draw
-            if (stopRequested() || (PvNode ? isGameDraw(pos) : isSearchDraw(pos)) || ply > 100)
+            if (stopRequested(pos) || (PvNode ? isGameDraw(pos) : isSearchDraw(pos)) || ply > 100)
                 return drawScore[us];
 
             // Step 4. Mate distance pruning: nothing beats a mate found nearer the root
@@ -554,7 +554,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
             alpha = sp->alpha.load(std::memory_order_relaxed);
         }
 
-        if (stopRequested() || (thread && thread->cutoff_in_split_chain()))
+        if (stopRequested(pos) || (thread && thread->cutoff_in_split_chain()))
             return value;
 
         if constexpr (RootNode) {
@@ -599,7 +599,7 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
                                              PvNode ? NoMove : threatMove, moveCount, &mp, Kind);
                 // A stop or a cut-off further up makes the helpers' results
                 // meaningless: nothing of this node is stored.
-                if (stopRequested() || thread->cutoff_in_split_chain())
+                if (stopRequested(pos) || thread->cutoff_in_split_chain())
                     return bestValue;
                 if (bestValue >= beta)
                     break;

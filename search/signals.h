@@ -16,12 +16,16 @@
 // the search threads obey it only while stopHeld is clear (searchStopped):
 // the first iteration and the one-ply search for a ponder move hold it, so
 // every move the engine answers with has been searched. Both are one-ply
-// searches, so a held stop still ends the search promptly.
+// searches, which end promptly; but the captures of a crowded board can
+// make even one ply a search of millions of nodes, so a held stop waits
+// HeldStopNodes nodes at most. Only the main thread searches while a stop
+// is held (one ply is never split).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "board/position.h"
 #include "search/limits.h"
 
 namespace varlok {
@@ -67,10 +71,28 @@ struct alignas(64) SearchSignals {
 
 inline SearchSignals searchSignals;
 
-// What every search thread polls: a stop that is not held.
-[[nodiscard]] inline bool searchStopped() {
+// How long a held stop waits, in nodes of the held search: far more than
+// one ply takes on any but a crowded board.
+constexpr uint64_t HeldStopNodes = 100000;
+// The node count of rootPosition at which the held stop goes through.
+inline std::atomic<uint64_t> heldStopNodeLimit{0};
+
+// The one-ply search of rootPosition that starts now holds the stop;
+// rootNodes is the node count of rootPosition.
+inline void holdStop(uint64_t rootNodes) {
+    heldStopNodeLimit.store(rootNodes + HeldStopNodes, std::memory_order_relaxed);
+    searchSignals.stopHeld.store(true, std::memory_order_relaxed);
+}
+
+inline void releaseStop() { searchSignals.stopHeld.store(false, std::memory_order_relaxed); }
+
+// What every search thread polls, with the position it searches: a stop
+// that is not held, or held past its node limit. Until a stop comes this
+// is a single load.
+[[nodiscard]] inline bool searchStopped(const Position& pos) {
     return searchSignals.stopRequested.load(std::memory_order_relaxed)
-           && !searchSignals.stopHeld.load(std::memory_order_relaxed);
+           && (!searchSignals.stopHeld.load(std::memory_order_relaxed)
+               || nodeCountOf(pos) >= heldStopNodeLimit.load(std::memory_order_relaxed));
 }
 
 // Wall-clock milliseconds (nowMs) of the start of the running or last search.

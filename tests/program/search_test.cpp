@@ -396,6 +396,86 @@ TEST(Search, MatesAreScoredInMoves) {
     }
 }
 
+// Every score a search reports is one: "cs" within the static values,
+// "mate" with 1 to 50 moves ("info depth 0" reports a side already mated).
+std::string scoresOutOfRange(const std::string& text) {
+    std::string bad;
+    for (const std::string& line : linesOf(text)) {
+        const size_t at = line.find(" score ");
+        if (at == std::string::npos || line.rfind("info depth 0 ", 0) == 0)
+            continue;
+        std::istringstream words(line.substr(at + 7));
+        std::string kind;
+        long n = 0;
+        words >> kind >> n;
+        const bool inRange = kind == "cs" ? std::labs(n) <= 15000 : kind == "mate" && n != 0 && std::labs(n) <= 50;
+        if (!inRange)
+            bad += line + "\n";
+    }
+    return bad;
+}
+
+const std::string CrowdedBoard = "7k/hhhh4/hhhh4/hhhh4/mmmm4/mmmm4/mmmm3S/mmmmK3 w 0 1";
+const std::string CaptiveNextToHome = "8/8/6k1/8/8/2aw4/8/K7 b 0 1 d3 Tower { d4 e4 d5 e5 } Breached { d4 e4 d5 e5 } "
+                                      "WinSquaresWhite { a4 } WinSquaresBlack { d4 }";
+
+// Values that once left the range of scores made the first iteration
+// search again and again, with no end: the material of a board crowded
+// with one side's pieces overflowed the evaluation, and in "rescuegeneral"
+// a side without a move, one step before Black carries the captive home
+// (after c3b3), scored -30001. Each fixed-depth search ends with its lines.
+TEST(Search, OutOfRangeValuesNoLongerRepeatTheFirstIteration) {
+    const struct {
+        const char* game;
+        const std::string& fen;
+        const char* go;
+        const char* lines;
+    } cases[] = {
+        {"magician", CrowdedBoard, "go depth 3",
+         "info depth 1 seldepth 1 score cs -10196 nodes 91 nps _ time _ multipv 1 pv e1d1 b3d1 d1d2\n"
+         "info depth 2 seldepth 2 score cs -10196 nodes 654 nps _ time _ multipv 1 pv e1d1 b3d1 d1d2\n"
+         "info depth 3 seldepth 3 score cs -10196 nodes 1744 nps _ time _ multipv 1 pv e1d1 b3d1 d1d2\n"
+         "bestmove e1d1 ponder b3d1\n"},
+        {"rescuegeneral", CaptiveNextToHome, "go depth 2",
+         "info depth 1 seldepth 2 score mate 1 nodes 137 nps _ time _ multipv 1 pv d3d4\n"
+         "info depth 2 seldepth 2 score mate 1 nodes 191 nps _ time _ multipv 1 pv d3d4\n"
+         "bestmove d3d4 ponder (none)\n"},
+        {"rescuegeneral", CaptiveNextToHome, "go depth 1 searchmoves c3b3",
+         "info depth 1 seldepth 1 score mate 1 nodes 3 nps _ time _ multipv 1 pv c3b3\n"
+         "bestmove c3b3 ponder (none)\n"},
+    };
+    for (const auto& c : cases) {
+        const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
+                                               {"setoption name OwnBook value false", ""},
+                                               {std::string("ucinewgame board ") + c.game, ""},
+                                               {"position fen " + c.fen, ""},
+                                               {c.go, "bestmove"}});
+        EXPECT_EQ(searchLines(r), c.lines) << c.go << "\n" << c.fen;
+        EXPECT_EQ(r.exitCode, 0);
+    }
+}
+
+// The clock, "stop" and "quit" end the searches of these positions as any
+// other: each answers once, and every score it reports is in range.
+TEST(Search, TheClockAndStopEndSearchesOfUnusualPositions) {
+    for (const char* game : {"magician", "rescuegeneral"}) {
+        const std::string& fen = std::string(game) == "magician" ? CrowdedBoard : CaptiveNextToHome;
+        const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
+                                               {"setoption name OwnBook value false", ""},
+                                               {std::string("ucinewgame board ") + game, ""},
+                                               {"position fen " + fen, ""},
+                                               {"go movetime 1000", "bestmove"},
+                                               {"go infinite", "info depth 2 "},
+                                               {"stop", "bestmove"},
+                                               {"go infinite", "info depth 2 "},
+                                               {"quit", ""}});
+        const std::string out = afterGreeting(r);
+        EXPECT_EQ(linesStarting(out, "bestmove ").size(), 3u) << game << "\n" << out;
+        EXPECT_EQ(scoresOutOfRange(out), "") << game;
+        EXPECT_EQ(r.exitCode, 0) << game;
+    }
+}
+
 // A leader sliding past a tower: the gives-check test says "check", but
 // nobody is in check; the reply must be searched in its normal form.
 TEST(Search, AMoveThatChecksNobodyIsNoCheck) {

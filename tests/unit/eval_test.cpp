@@ -258,6 +258,40 @@ TEST_F(EvalTest, LoneLeaderValueStaysBelowMate) {
     EXPECT_EQ(evaluate(pos, *table), -v);
 }
 
+// A board crowded with one side's pieces holds more material than the 16
+// bits of a score half (and the packed sum more than 32 bits): the value
+// still favours the side with the material, short of the mate range, and
+// the side to move only turns its sign.
+TEST_F(EvalTest, CrowdedBoardsKeepTheSideAheadAndStayBelowMate) {
+    const struct {
+        int type;
+        int powerReach;
+        const char* fen;
+        Value least;  // the smallest value for White to move
+        Value most;
+    } cases[] = {
+        {1, 0, "7k/hhhh4/hhhh4/hhhh4/mmmm4/mmmm4/mmmm3S/mmmmK3 w 0 1", -(MateInMaxPlyValue - 1), -KnownWinValue},
+        {3, 0, "7k/hhhh4/hhhh4/hhhh4/mmmm4/mmmm4/mmmm3S/mmmmK3 w 0 1", -(MateInMaxPlyValue - 1), -KnownWinValue},
+        {2, 2, "2H5/H3KHH1/2s3sH/s1HssH2/j1HH1H2/4Hs1s/HH2s3/1H2H1H1 w 99 22", KnownWinValue, MateInMaxPlyValue - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        useGameType(c.type);
+        rules.powerMagicianExtendedDemotionSqs = c.powerReach;
+        rulesChanged();
+        set(c.fen);
+        const Value v = evaluate(pos, *table);
+        EXPECT_GE(v, c.least);
+        EXPECT_LE(v, c.most);
+        std::string blackToMove = c.fen;
+        blackToMove[blackToMove.find(" w ") + 1] = 'b';
+        set(blackToMove);
+        const Value b = evaluate(pos, *table);
+        EXPECT_GE(-b, c.least);
+        EXPECT_LE(-b, c.most);
+    }
+}
+
 TEST_F(EvalTest, LoneLeaderTraceIsSummaryOnly) {
     set("k7/8/8/8/8/8/8/4K1W1 w 0 1");
     const std::string text = trace();

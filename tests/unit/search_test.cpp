@@ -351,6 +351,48 @@ TEST_F(SearchTest, AStopWaitsForTheEndOfTheFirstIteration) {
     searchSignals.clear();
 }
 
+// On a crowded board the captures make even the first iteration a search
+// of millions of nodes: a stop that comes before its end waits at most the
+// held stop's node limit, and the quiescence search below the root obeys it.
+TEST_F(SearchTest, AHeldStopWaitsABoundedNumberOfNodes) {
+    setUp(0, "1Mkm1m2/3MgmMM/M1MMM2A/m1KmG3/MGm3mg/mnm2MM1/M1h1s1g1/MMMm3M b 98 57");
+    freshSearch();
+    copyPosition(rootPosition, pos);
+    rootPosition.initialState = *pos.st;
+    rootPosition.st = &rootPosition.initialState;
+    rootPosition.nodeCount = 0;
+    rootLines.clear();
+    for (const ScoredMove& sm : LegalMoveList(pos))
+        rootLines.emplace_back(sm.move);
+    searchLimits = SearchLimits{};
+    searchSignals.stopRequested = true;
+    int32_t score = 0;
+    RootLine result(NoMove);
+    iterative_deepening(score, result);
+    EXPECT_GE(rootPosition.nodeCount, HeldStopNodes);
+    EXPECT_LT(rootPosition.nodeCount, HeldStopNodes + 1000) << "the stop went through at its limit";
+    EXPECT_TRUE(isLegal(rootLines[0].line[0])) << "the answer the move choice falls back on";
+    EXPECT_FALSE(searchSignals.stopHeld);
+    searchSignals.clear();
+}
+
+// In "rescuegeneral", with the captive one step from Black's win square, a
+// White node searches all its moves; with none (the Archer on b3 takes
+// every square from the leader on a1) White has lost, a score like any
+// other, not the -30001 that no node may return.
+TEST_F(SearchTest, AnAllMovesNodeWithoutAMoveHasLost) {
+    setUp(3, "8/8/6k1/8/8/1a1w4/8/K7 w 0 1 d3 Tower { d4 e4 d5 e5 } Breached { d4 e4 d5 e5 } "
+             "WinSquaresWhite { a4 } WinSquaresBlack { d4 }");
+    ASSERT_EQ(pos.st->checkers, 0u);
+    ASSERT_EQ(LegalMoveList(pos).size(), 0u);
+    frames[0].ply = 1;
+    EXPECT_EQ((quiescence_search<true, false>(pos, frames.data() + 1, -InfiniteValue, InfiniteValue, 0)),
+              2 - MateValue);
+    freshSearch();
+    frames[0].ply = 1;
+    EXPECT_EQ((quiescence_search<false, false>(pos, frames.data() + 1, -100, -99, 0)), 2 - MateValue);
+}
+
 TEST_F(SearchTest, TableKeepsMateScoresRelativeToTheNode) {
     // A mate found at ply 5 is stored as 30000 from the node's view and
     // read back at ply 3 as a mate two plies nearer.
