@@ -192,9 +192,12 @@ void choose_move() {
         // Step 3. No legal move (or none of the allowed ones)
         rootLines.emplace_back(NoMove);
         if ((msgMask & 0x8) || run.uci) {
-            // Without any legal move the side to move has lost, in check or not.
-            const Value v =
-                rootPosition.st->checkers || LegalMoveList(rootPosition).size() == 0 ? -MateValue : 0;
+            // A game that has ended has its winner: without a legal move the
+            // side to move has lost, in check or not, unless the captive won
+            // it the game.
+            const GameEnd end = judgeGameEnd(rootPosition);
+            const Value v = end.won() ? (end.winner == us ? MateValue : -MateValue)
+                                      : rootPosition.st->checkers ? -MateValue : 0;
             outputLock(std::cout, OutputAcquire)
                 << "info depth 0 score " << scoreText(v, -InfiniteValue, InfiniteValue) << std::endl;
             outputLock(std::cout, OutputRelease);

@@ -204,8 +204,10 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
             break;
     }
 
-    // Step 9. End
-    if (InCheck && bestValue == -InfiniteValue)
+    // Step 9. End. Where every move was tried (in check, or with the
+    // captive about to be won) and none was legal, the side to move has
+    // lost, in check or not.
+    if ((InCheck || allMoves) && bestValue == -InfiniteValue)
         return ply - MateValue;
 
     const bool exact = Pv && bestValue > oldAlpha;
