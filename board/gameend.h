@@ -50,8 +50,8 @@ inline constexpr const char* RepetitionReason = "three move repetition";
 
 // A draw in a real game: the position stands on the board for the third
 // time, or a material or 100-move rule holds while the side to move has a
-// legal move. reason, when given, receives
-// the reason text of a draw and is left alone otherwise.
+// legal move. reason, when given, receives the reason text of a draw and
+// is left alone otherwise.
 [[nodiscard]] bool isGameDraw(const Position& pos, std::string* reason = nullptr);
 
 // A draw inside the search: one earlier occurrence is enough.

@@ -49,7 +49,8 @@ std::vector<EndCase> endCases() {
         {rescue, std::string("k7/8/8/8/6W1/8/8/K7 w 0 1 g4") + Siege, "g4h5", "Game is over, BLACK wins...",
          "Game is over, BLACK wins...\n", "1 1 ^ ^", "mate 0"},
         // A plain draw: the game goes on, and still is one.
-        {"board magician", "8/8/8/8/8/8/1s6/K6k w 0 1", "a1b2", "Game is a draw...not enough material for anyone to win",
+        {"board magician", "8/8/8/8/8/8/1s6/K6k w 0 1", "a1b2",
+         "Game is a draw...not enough material for anyone to win",
          "Game is a draw...not enough material for anyone to win\n", "1 0 ^not enough material for anyone to win ^",
          "cs -100"},
     };
@@ -94,7 +95,7 @@ std::vector<std::string> answerFields(const std::string& line) {
 }
 
 bool isAnswer(const std::string& line) {
-    return (line.rfind("0 ", 0) == 0 || line.rfind("1 ", 0) == 0) && !line.empty() && line.back() == '^';
+    return (line.rfind("0 ", 0) == 0 || line.rfind("1 ", 0) == 0) && line.back() == '^';
 }
 
 // One answer line per question. clean, when given, tells for each answer
