@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "board/phase.h"
 #include "board/piece.h"
+#include "board/siege.h"
 
 namespace varlok {
 
@@ -46,13 +47,10 @@ const char* materialDraw(const Position& pos) {
     return (w + b < 651 && noUncounted) || w + b < 1 ? MaterialReason : nullptr;
 }
 
-// 100 plies without a capture, demotion, exchange or walk-in, unless the
-// side to move is mated.
-bool fiftyMoveDraw(const Position& pos) {
-    if (pos.st->pliesSinceCapture <= 99)
-        return false;
-    if (!pos.st->checkers)
-        return true;
+// 100 plies without a capture, demotion, exchange or walk-in.
+bool fiftyMoveDraw(const Position& pos) { return pos.st->pliesSinceCapture > 99; }
+
+[[nodiscard]] bool hasLegalMove(const Position& pos) {
     ScoredMove moves[MoveListCapacity];
     return generateLegal(pos, moves) != moves;
 }
@@ -78,24 +76,50 @@ bool repeated(const Position& pos, Repetition kind) {
     return false;
 }
 
-bool drawTest(const Position& pos, Repetition kind, std::string* reason) {
+// The reason text of a draw, else null.
+const char* drawTest(const Position& pos, Repetition kind) {
     const char* why = materialDraw(pos);
     if (!why && fiftyMoveDraw(pos))
         why = FiftyMoveReason;
+    // A side without a move has lost, whatever the material or the clock
+    // say. A repeated position had moves the first time, so repetition
+    // needs no such test.
+    if (why && !hasLegalMove(pos))
+        why = nullptr;
     if (!why && kind != Repetition::None && repeated(pos, kind))
         why = RepetitionReason;
+    return why;
+}
+
+}  // namespace
+
+GameEnd judgeGameEnd(const Position& pos) {
+    GameEnd end;
+    const Color us = pos.sideToMove;
+    if (leaderMissing(pos)) {
+        end.kind = GameEnd::LeaderLost;
+        end.winner = leaderSquare(pos, us) == NoSquare ? ~us : us;
+    } else if (captiveRescued(pos, end.winner)) {
+        end.kind = GameEnd::CaptiveRescued;
+    } else if (!hasLegalMove(pos)) {
+        end.kind = GameEnd::NoLegalMove;
+        end.winner = ~us;
+    } else if ((end.reason = drawTest(pos, Repetition::Game))) {
+        end.kind = GameEnd::Draw;
+    }
+    return end;
+}
+
+bool isGameDraw(const Position& pos, std::string* reason) {
+    const char* why = drawTest(pos, Repetition::Game);
     if (why && reason)
         *reason = why;
     return why != nullptr;
 }
 
-}  // namespace
+bool isSearchDraw(const Position& pos) { return drawTest(pos, Repetition::Search) != nullptr; }
 
-bool isGameDraw(const Position& pos, std::string* reason) { return drawTest(pos, Repetition::Game, reason); }
-
-bool isSearchDraw(const Position& pos) { return drawTest(pos, Repetition::Search, nullptr); }
-
-bool isDrawNoRepetition(const Position& pos) { return drawTest(pos, Repetition::None, nullptr); }
+bool isDrawNoRepetition(const Position& pos) { return drawTest(pos, Repetition::None) != nullptr; }
 
 int countLeadersAndOthers(const Position& pos, Color c, int& others) {
     others = 0;

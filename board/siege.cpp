@@ -182,4 +182,18 @@ bool leaderMissing(const Position& pos) {
     return leaderSquare(pos, WHITE) == NoSquare || leaderSquare(pos, BLACK) == NoSquare;
 }
 
+bool captiveRescued(const Position& pos, Color& winner) {
+    if (!rescueGeneral)
+        return false;
+    const Square cs = pos.siege1CaptiveSquare;
+    if (cs == NoSquare || pos.boardPieces[cs] == NoPiece)
+        return false;
+    for (const Color c : {WHITE, BLACK})
+        if (winSquares[c] & SquareMask[cs]) {
+            winner = c;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace varlok

@@ -1,8 +1,9 @@
 // Siege scores and captive predicates of the rescue game types.
 //
 // "rescuegeneral" (siege 1): one captive in central towers, carried to a
-// win square of the carrier's colour. "rescuezarn" (siege 2): each colour's
-// own captive Zarn in its towers, carried to that colour's dropoff squares.
+// win square; the colour owning that square wins. "rescuezarn" (siege 2):
+// each colour's own captive Zarn in its towers, carried to that colour's
+// dropoff squares.
 // `winSquares` holds both kinds, `lowestWinSquare` the lowest of each.
 //
 // The siege score is from White's point of view with the same value in both
@@ -35,5 +36,10 @@ namespace varlok {
 
 // Either colour has no leader.
 [[nodiscard]] bool leaderMissing(const Position& pos);
+
+// The "rescuegeneral" captive stands, carried, on a win square: the game is
+// won by the colour that square belongs to (White's squares tested first),
+// whichever colour carried it there. False when it stands on none.
+[[nodiscard]] bool captiveRescued(const Position& pos, Color& winner);
 
 }  // namespace varlok

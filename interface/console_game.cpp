@@ -13,7 +13,6 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/piece.h"
-#include "board/siege.h"
 #include "interface/console_settings.h"
 #include "interface/debug_commands.h"
 #include "interface/game_files.h"
@@ -105,23 +104,19 @@ void moveCommand(Position& pos, std::istream& words) {
     // Play the move to judge its outcome, then take it back: the record,
     // not this position, is what the game keeps.
     const std::string text = moveText(m, &pos, false);
-    const Color mover = pos.sideToMove;
     PositionState st;
     do_move(pos, m, st);
-    const bool rescueWin = rescueWinner(pos) >= 0;
-    std::string drawReason;
-    const bool draw = !leaderMissing(pos) && isGameDraw(pos, &drawReason);
+    const GameEnd end = judgeGameEnd(pos);
     writeBoard(pos);
-    const bool noLegalMove = LegalMoveList(pos).size() == 0;
     undo_move(pos, m);
 
     gameRecord += " " + text;
     if (msgMask & 0x10)
         std::cout << "searchFen = " << gameRecord << "\n";
-    if (draw)
-        std::cout << "\nGame is a draw..." << drawReason << "\n";
-    else if (noLegalMove || rescueWin)
-        std::cout << "\nGame is over, " << colorName(mover) << " wins...\n";
+    if (end.kind == GameEnd::Draw)
+        std::cout << "\nGame is a draw..." << end.reason << "\n";
+    else if (end.won())
+        std::cout << "\nGame is over, " << colorName(end.winner) << " wins...\n";
     else
         std::cout << "ok, moved " << typed << "\n";
 

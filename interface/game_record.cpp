@@ -5,8 +5,7 @@
 #include <iostream>
 
 #include "board/display.h"
-#include "board/piece.h"
-#include "board/siege.h"
+#include "board/gameend.h"
 
 namespace varlok {
 
@@ -65,31 +64,21 @@ std::vector<std::string> recordMoves(std::string record) {
     return moves;
 }
 
-int rescueWinner(const Position& pos) {
-    if (!rescueGeneral)
-        return -1;
-    const Square s = pos.siege1CaptiveSquare;
-    if (s == NoSquare || pos.boardPieces[s] == NoPiece)
-        return -1;
-    if (winSquares[WHITE] & (Bitboard(1) << s))
-        return WHITE;
-    if (winSquares[BLACK] & (Bitboard(1) << s))
-        return BLACK;
-    return -1;
-}
-
 bool reportGameOver(const Position& pos) {
-    int winner = -1;
-    if (!leaderMissing(pos)) {
-        winner = rescueWinner(pos);
-        if (winner < 0)
-            return false;
+    const GameEnd end = judgeGameEnd(pos);
+    switch (end.kind) {
+    case GameEnd::LeaderLost:
+        std::cout << "Game is over\n";
+        return true;
+    case GameEnd::CaptiveRescued:
+        std::cout << "Game is over, " << colorName(end.winner) << " wins...\n";
+        return true;
+    case GameEnd::NoLegalMove:
+    case GameEnd::Draw:
+    case GameEnd::None:
+        break;
     }
-    std::cout << "Game is over";
-    if (winner >= 0)
-        std::cout << ", " << colorName(Color(winner)) << " wins...";
-    std::cout << "\n";
-    return true;
+    return false;
 }
 
 }  // namespace varlok

@@ -51,11 +51,11 @@ void pushRedoMove(const std::string& word);
 // take off it one by one.
 [[nodiscard]] std::vector<std::string> recordMoves(std::string record);
 
-// Whether the game is over on the position; writes the game-over line.
+// Whether the game has been won on the position, by a lost leader or a
+// rescued captive; writes the game-over line, which names the same winner
+// as the line of the move that won. A side to move without a legal move is
+// left to the caller, which says that it can't move. A draw does not stop
+// the game: as for the rules service, the moves stay legal.
 bool reportGameOver(const Position& pos);
-
-// The winner of a "rescuegeneral" game whose captive stands on a win square,
-// or -1.
-[[nodiscard]] int rescueWinner(const Position& pos);
 
 }  // namespace varlok

@@ -53,10 +53,6 @@ std::string opponentMovesText(Position& pos) {
     return text;
 }
 
-bool bothHaveLeaders(const Position& pos) {
-    return leaderSquare(pos, WHITE) != NoSquare && leaderSquare(pos, BLACK) != NoSquare;
-}
-
 }  // namespace
 
 LegalityAnswer checkMoveLegalityMateDraw(std::string moveWord, const std::string& positionText) {
@@ -91,16 +87,15 @@ LegalityAnswer checkMoveLegalityMateDraw(std::string moveWord, const std::string
     do_move(pos, m, st);
     a.threatsAfter = threatsText(pos, pos.st->checkers);
     a.legalAfter = legalMovesText(pos);
-    if (a.legalAfter.empty()) {
+    // The game's one judge: a win (no reply, a lost leader, the captive
+    // rescued) decides before the draw rules.
+    const GameEnd end = judgeGameEnd(pos);
+    if (end.won()) {
         a.over = 1;
         return a;
     }
-    if (rescueWinner(pos) >= 0) {
-        a.over = 1;
-        return a;
-    }
-    if (bothHaveLeaders(pos))
-        (void)isGameDraw(pos, &a.drawReason);
+    if (end.kind == GameEnd::Draw)
+        a.drawReason = end.reason;
     undo_move(pos, m);
     return a;
 }

@@ -19,7 +19,6 @@
 #include "board/phase.h"
 #include "board/piece.h"
 #include "board/see.h"
-#include "board/siege.h"
 #include "board/values.h"
 #include "eval/evaluate.h"
 #include "platform/output.h"
@@ -194,7 +193,12 @@ void choose_move() {
         // Step 3. No legal move (or none of the allowed ones)
         rootLines.emplace_back(NoMove);
         if ((msgMask & 0x8) || run.uci) {
-            const Value v = rootPosition.st->checkers ? -MateValue : 0;
+            // A game that has ended has its winner: without a legal move the
+            // side to move has lost, in check or not, unless the captive won
+            // it the game.
+            const GameEnd end = judgeGameEnd(rootPosition);
+            const Value v = end.won() ? (end.winner == us ? MateValue : -MateValue)
+                                      : rootPosition.st->checkers ? -MateValue : 0;
             outputLock(std::cout, OutputAcquire)
                 << "info depth 0 score " << scoreText(v, -InfiniteValue, InfiniteValue) << std::endl;
             outputLock(std::cout, OutputRelease);
@@ -240,13 +244,11 @@ void choose_move() {
     // Step 11. Wait for the front end after a ponder or infinite search.
     waitForStop();
 
-    // Step 12-13. Play the move out: does it end the game?
+    // Step 12-13. Play the move out: does it end the game? The console and
+    // the rules service judge a move's outcome the same way.
     const Move m = bestLine.line[0];
     const bool isMove = fromSquare(m) != toSquare(m);
-    int replyCount = 0;
-    bool draw = false;
-    bool win = false;
-    std::string drawReason;
+    GameEnd end;
     if (!isMove) {
         if (!run.uci)
             std::cout << "!Move, game is over\n";
@@ -254,17 +256,13 @@ void choose_move() {
         PositionState st;
         CheckContext ci(rootPosition);
         do_move(rootPosition, m, st, moveGivesCheck(rootPosition, m, ci));
-        const Square captive = rootPosition.siege1CaptiveSquare;
-        win = rescueGeneral && captive != NoSquare && rootPosition.boardPieces[captive] != NoPiece
-              && ((winSquares[WHITE] | winSquares[BLACK]) & SquareMask[captive]);
-        draw = !leaderMissing(rootPosition) && isGameDraw(rootPosition, &drawReason);
+        end = judgeGameEnd(rootPosition);
         if (!run.uci) {
             std::cout << "\n" << boardText(rootPosition, true) << "\n";
             if (msgMask & 0x20)
                 writeStatistics();
         }
         ponder = bestLine.line.size() > 1 ? bestLine.line[1] : NoMove;
-        replyCount = LegalMoveList(rootPosition).size();
         undo_move(rootPosition, m);
         client.setHint(ponder);
         client.recordMove(moveText(m, &rootPosition, false));
@@ -272,7 +270,7 @@ void choose_move() {
 
     // Step 14. The "bestmove" line, with a ponder move searched for when none is known
     const bool writeBestMove = (msgMask & 0x4) || run.uci;
-    if (writeBestMove && ponder == NoMove && !draw && !win && replyCount > 0 && isMove) {
+    if (writeBestMove && ponder == NoMove && end.kind == GameEnd::None && isMove) {
         ponder = searchPonderMove(m);
         client.setHint(ponder);
     }
@@ -281,9 +279,11 @@ void choose_move() {
     std::ostringstream lines;
     if (!run.uci) {
         const std::string_view side = colorName(isMove ? us : ~us);
-        if (draw) {
-            lines << "\nGame is a draw..." << drawReason << "\n";
-        } else if (replyCount == 0 || win) {
+        if (end.kind == GameEnd::Draw) {
+            lines << "\nGame is a draw..." << end.reason << "\n";
+        } else if (end.won()) {
+            lines << "\nGame is over, " << colorName(end.winner) << " wins...\n";
+        } else if (!isMove) {
             lines << "\nGame is over, " << side << " wins...\n";
         } else {
             lines << "  " << side << " moves " << moveText(m, &rootPosition, true);
@@ -295,8 +295,9 @@ void choose_move() {
             if (bestLine.score >= MateInMaxPlyValue && n >= 1)
                 lines << "\n" << colorName(us) << " wins in " << n << " move(s)...\n";
         }
-        // Step 16. The game goes on from the new position.
-        if (replyCount > 0)
+        // Step 16. The game goes on from the new position (a drawn one too:
+        // the opponent still has moves).
+        if (isMove && !end.won())
             client.rebuildRoot(rootPosition);
     }
 

@@ -76,19 +76,10 @@ bool gameDecided(const Position& pos, int32_t prevPly, Value& v) {
         v = prevPly - MateValue;
         return true;
     }
-    if (rescueGeneral) {
-        const Square cs = pos.siege1CaptiveSquare;
-        if (cs != NoSquare && pos.boardPieces[cs] != NoPiece) {
-            Color winner;
-            if (winSquares[WHITE] & SquareMask[cs])
-                winner = WHITE;
-            else if (winSquares[BLACK] & SquareMask[cs])
-                winner = BLACK;
-            else
-                return false;
-            v = winner == us ? MateValue - prevPly : prevPly - MateValue;
-            return true;
-        }
+    Color winner;
+    if (rescueGeneral && captiveRescued(pos, winner)) {
+        v = winner == us ? MateValue - prevPly : prevPly - MateValue;
+        return true;
     }
     return false;
 }
@@ -618,9 +609,10 @@ Value search(Position& pos, PlyFrame* frame, Value alpha, Value beta, Depth dept
     if constexpr (SplitNode) {
         return bestValue;
     } else {
-        // Step 24. No move counted: mated, or a draw without a move
+        // Step 24. No move counted: a side without a move has lost, in
+        // check or not, as the game itself judges it
         if (moveCount == 0)
-            return excludedMove ? alpha : inCheck ? ply - MateValue : drawScore[us];
+            return excludedMove ? alpha : ply - MateValue;
 
         // Step 25. Table store
         if (bestValue == -InfiniteValue)

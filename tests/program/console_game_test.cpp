@@ -18,21 +18,6 @@ namespace {
 
 const std::string StartText = "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1";
 
-// Each board drawing (from its first grid line to the file letters) becomes
-// "<board>"; the state line after it stays.
-std::string foldBoards(std::string text) {
-    const std::string gridStart = "\n +---";
-    const std::string fileLine = "---a---b---c---d---e---f---g---h--\n";
-    for (size_t at = text.find(gridStart); at != std::string::npos; at = text.find(gridStart, at)) {
-        const size_t end = text.find(fileLine, at);
-        if (end == std::string::npos)
-            break;
-        text.replace(at, end + fileLine.size() - at, "<board>\n");
-        at += 8;
-    }
-    return text;
-}
-
 // The answers after the greeting, boards folded.
 std::string answersOf(const RunResult& r) { return foldBoards(afterGreeting(r)); }
 

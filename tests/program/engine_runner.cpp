@@ -147,6 +147,19 @@ std::string endingOf(const RunResult& r) {
     return text.str();
 }
 
+std::string foldBoards(std::string text) {
+    const std::string gridStart = "\n +---";
+    const std::string fileLine = "---a---b---c---d---e---f---g---h--\n";
+    for (size_t at = text.find(gridStart); at != std::string::npos; at = text.find(gridStart, at)) {
+        const size_t end = text.find(fileLine, at);
+        if (end == std::string::npos)
+            break;
+        text.replace(at, end + fileLine.size() - at, "<board>\n");
+        at += 8;
+    }
+    return text;
+}
+
 std::string afterGreeting(const RunResult& r) {
     const size_t end = r.out.find(Greeting);
     EXPECT_NE(end, std::string::npos) << "no greeting; the program " << endingOf(r) << "\nstandard output:\n" << r.out;

@@ -90,6 +90,10 @@ std::string afterGreeting(const RunResult& r);
 // Runs the engine with the input and returns its answers.
 inline std::string engineAnswers(const std::string& input) { return afterGreeting(runEngine(input)); }
 
+// Each board drawing (from its first grid line to the file letters) becomes
+// "<board>"; the state line after it stays.
+std::string foldBoards(std::string text);
+
 // The text with the number after each of the words replaced by "_".
 std::string withoutNumbersAfter(std::string text, const std::vector<std::string>& words);
 

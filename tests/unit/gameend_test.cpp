@@ -131,6 +131,53 @@ TEST_F(GameEnd, Repetition) {
     EXPECT_EQ(gameDraw(fresh), "");
 }
 
+// A win decides before any draw rule: a side without a legal move has lost,
+// in check or not, whatever the material or the 100-ply counter say, and the
+// "rescuegeneral" captive on a win square wins for that square's owner,
+// whoever carried it there.
+TEST_F(GameEnd, AWinDecidesBeforeADrawRule) {
+    const char* const Siege = " Tower { d4 e4 d5 e5 } Breached { d4 } WinSquaresWhite { a4 } WinSquaresBlack { h5 }";
+    struct Case {
+        int type;
+        int basePromotionsRule;
+        std::string fen;
+        varlok::GameEnd::Kind kind;
+        Color winner;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // Mated, and the material rule would call it a draw.
+        {1, 0, "8/8/8/8/8/8/2i5/3K4 b 0 76", varlok::GameEnd::NoLegalMove, WHITE, ""},
+        // No move and not attacked, under the material rule ...
+        {1, 0, "8/i7/3K4/8/8/8/8/5A2 b 0 1", varlok::GameEnd::NoLegalMove, WHITE, ""},
+        // ... and on the hundredth ply without a capture.
+        {1, 1, "8/8/8/8/8/K6A/6SS/5ASk b 100 1", varlok::GameEnd::NoLegalMove, WHITE, ""},
+        // The captive on White's win square on the hundredth ply.
+        {3, 1, std::string("k7/8/8/8/W7/8/8/7K b 100 60 a4") + Siege, varlok::GameEnd::CaptiveRescued, WHITE, ""},
+        // White has carried it onto Black's win square.
+        {3, 1, std::string("k7/8/8/7W/8/8/8/K7 b 0 1 h5") + Siege, varlok::GameEnd::CaptiveRescued, BLACK, ""},
+        // A draw with moves left, and a game that goes on.
+        {1, 1, "8/8/8/8/8/8/1K6/7k b 0 1", varlok::GameEnd::Draw, WHITE, MaterialReason},
+        {1, 1, "8/8/8/8/8/K6A/6SS/4A1Sk w 100 1", varlok::GameEnd::Draw, WHITE, FiftyMoveReason},
+        {1, 1, "8/8/8/8/8/K6A/6SS/4A1Sk w 99 1", varlok::GameEnd::None, WHITE, ""},
+    };
+    for (const Case& c : cases) {
+        rules.basePromotions = c.basePromotionsRule;
+        Position pos;
+        setUp(pos, c.type, c.fen);
+        const varlok::GameEnd end = judgeGameEnd(pos);
+        EXPECT_EQ(end.kind, c.kind) << c.fen;
+        if (end.won()) {
+            EXPECT_EQ(end.winner, c.winner) << c.fen;
+        }
+        EXPECT_STREQ(end.reason ? end.reason : "", c.reason) << c.fen;
+        // The draw tests of the game and the search agree.
+        EXPECT_EQ(gameDraw(pos), c.reason) << c.fen;
+        EXPECT_EQ(isSearchDraw(pos), *c.reason != '\0') << c.fen;
+        EXPECT_EQ(isDrawNoRepetition(pos), *c.reason != '\0') << c.fen;
+    }
+}
+
 TEST_F(GameEnd, LeaderAndOtherCounts) {
     Position pos;
     setUp(pos, 1, "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1");
