@@ -77,6 +77,24 @@ protected:
 
     // What a search start resets: the table, history and gain, the signals
     // and the frames.
+    // Iterative deepening of the set-up position as "go" starts it, with a
+    // stop already waiting; the line it answers with.
+    RootLine searchStoppedAtOnce() {
+        copyPosition(rootPosition, pos);
+        rootPosition.initialState = *pos.st;
+        rootPosition.st = &rootPosition.initialState;
+        rootPosition.nodeCount = 0;
+        rootLines.clear();
+        for (const ScoredMove& sm : LegalMoveList(pos))
+            rootLines.emplace_back(sm.move);
+        searchLimits = SearchLimits{};
+        searchSignals.stopRequested = true;
+        int32_t score = 0;
+        RootLine result(NoMove);
+        iterative_deepening(score, result);
+        return result;
+    }
+
     void freshSearch() {
         mainTable.clear();
         historyTable.clear();
@@ -332,18 +350,7 @@ TEST_F(SearchTest, AStopWaitsForTheEndOfTheFirstIteration) {
     const uint64_t twoIterationNodes = pos.nodeCount;
 
     freshSearch();
-    copyPosition(rootPosition, pos);
-    rootPosition.initialState = *pos.st;
-    rootPosition.st = &rootPosition.initialState;
-    rootPosition.nodeCount = 0;
-    rootLines.clear();
-    for (const ScoredMove& sm : LegalMoveList(pos))
-        rootLines.emplace_back(sm.move);
-    searchLimits = SearchLimits{};
-    searchSignals.stopRequested = true;
-    int32_t score = 0;
-    RootLine result(NoMove);
-    iterative_deepening(score, result);
+    const RootLine result = searchStoppedAtOnce();
     EXPECT_EQ(result.line[0], onePlyBest) << moveText(result.line[0]);
     EXPECT_LT(rootPosition.nodeCount, twoIterationNodes) << "one iteration, then the stop";
     EXPECT_TRUE(searchSignals.stopRequested);
@@ -357,18 +364,7 @@ TEST_F(SearchTest, AStopWaitsForTheEndOfTheFirstIteration) {
 TEST_F(SearchTest, AHeldStopWaitsABoundedNumberOfNodes) {
     setUp(0, "1Mkm1m2/3MgmMM/M1MMM2A/m1KmG3/MGm3mg/mnm2MM1/M1h1s1g1/MMMm3M b 98 57");
     freshSearch();
-    copyPosition(rootPosition, pos);
-    rootPosition.initialState = *pos.st;
-    rootPosition.st = &rootPosition.initialState;
-    rootPosition.nodeCount = 0;
-    rootLines.clear();
-    for (const ScoredMove& sm : LegalMoveList(pos))
-        rootLines.emplace_back(sm.move);
-    searchLimits = SearchLimits{};
-    searchSignals.stopRequested = true;
-    int32_t score = 0;
-    RootLine result(NoMove);
-    iterative_deepening(score, result);
+    const RootLine result = searchStoppedAtOnce();
     EXPECT_GE(rootPosition.nodeCount, HeldStopNodes);
     EXPECT_LT(rootPosition.nodeCount, HeldStopNodes + 1000) << "the stop went through at its limit";
     EXPECT_TRUE(isLegal(rootLines[0].line[0])) << "the answer the move choice falls back on";
