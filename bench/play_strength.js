@@ -13,7 +13,7 @@
 // that reaches --plies plies counts as a draw; --threads is the engines'
 // "Threads" option; --jobs games are played at once, each by its own pair of
 // engine processes.
-// Needs the client library: tools/setup installs it.
+// Needs the client library: tools/setup --tests installs it.
 
 const path = require('path')
 const {
