@@ -52,6 +52,11 @@ bool givesCheckToTwoLeaders(const Position& pos, Move m) {
         if (pieceAttacksForCheck(pos, promoted, target, occ | bit(to)) & bit(to))
             return true;
     }
+    // A dropoff that releases our own Zarn puts it on the from-square, which
+    // the look-up below takes for empty.
+    if (rescueZarn && captiveAction(m) == Dropoff && hasNoZarn(pos, us) && pos.siege2CaptiveSquare[us] == from
+        && (pieceAttacksForCheck(pos, makePiece(us, Zarn), target, occupied(pos) | bit(to)) & bit(from)))
+        return true;
     return leaderAttackedAfter(pos, them, m, target) != 0;
 }
 

@@ -141,7 +141,11 @@ inline SiegeTargets siegeTargets(const Sets& s, Square from, Bitboard steps, Rol
                 t.tookEnemyBreaches = true;
             }
         }
-        if (rules.siegeExchanges && carriesLive && !(winSquares[us] & bit(from)) && !releasing)
+        // A move off a dropoff square of the carried captive's colour drops
+        // it off, whoever carries it: there is no hand-over from there.
+        const bool dropsOff = (carriesW && s.live[WHITE] && (winSquares[WHITE] & bit(from)))
+                              || (carriesB && s.live[BLACK] && (winSquares[BLACK] & bit(from)));
+        if (rules.siegeExchanges && carriesLive && !(winSquares[us] & bit(from)) && !releasing && !dropsOff)
             t.handOver = s.own & StepTargets[RowNeighbours][from] & ~s.towers;
     } else {
         (void)s, (void)from, (void)steps, (void)role, (void)swordLike;

@@ -12,6 +12,7 @@
 #include "board/display.h"
 #include "board/piece.h"
 #include "board/rule_settings.h"
+#include "board/values.h"
 #include "interface/console_settings.h"
 #include "interface/game_record.h"
 #include "interface/options.h"
@@ -223,6 +224,9 @@ void openCommand(Position& pos, std::istream& words) {
             std::cout << "?game file has no matching end brace '" << "]" << "' for '" << "[" << "'\n";
         } else {
             readGameOptions(text.substr(block, close - block + 1), false);
+            // The game replays under its own rules: the magicians' demotion
+            // reach and the piece values follow them before the moves are read.
+            applyRuleValues(pos);
             text.erase(block, close - block + 1);
             text = collapseSpaces(text);
         }

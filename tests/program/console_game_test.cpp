@@ -329,3 +329,31 @@ TEST(ConsoleGame, ACaptureOntoABaseSquareInCheckReplaysAsPlayed) {
               std::string::npos)
         << out;
 }
+
+// A game file replays under the rules written in it, whatever the rules
+// were when it is opened: a demotion at the magicians' extended reach is
+// read back as the move it was, and saving again gives the same file.
+TEST(ConsoleGame, AGameFileReplaysUnderItsOwnRules) {
+    struct Case {
+        const char* game;    // the words of "ucinewgame" the game is played under
+        const char* fen;
+        const char* move;
+        const char* before;  // the words of "ucinewgame" in force at "open"
+    };
+    const Case cases[] = {
+        {"board magician magicianExtendedDemotionSqs 2", "k7/8/8/2M5/8/8/5m2/7K w 0 1", "c5f2",
+         "magicianExtendedDemotionSqs 0"},
+        {"board powermagician powerMagicianExtendedDemotionSqs 1", "k7/8/8/2H5/8/8/5m2/7K w 0 1", "c5f2",
+         "board basic powerMagicianExtendedDemotionSqs 0"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = runEngine(std::string("ucinewgame ") + c.game + "\nsp " + c.fen + "\nm " + c.move +
+                                      "\nsave played\nucinewgame " + c.before + "\nopen played\nsave opened\n");
+        const std::string out = answersOf(r);
+        EXPECT_NE(out.find("ok, moved " + std::string(c.move) + "\n"), std::string::npos) << c.game << "\n" << out;
+        EXPECT_EQ(out.find("?Illegal"), std::string::npos) << c.game << "\n" << out;
+        const std::string played = readFile(r.workDir + "/played");
+        EXPECT_NE(played.find(" startpos moves " + std::string(c.move)), std::string::npos) << played;
+        EXPECT_EQ(readFile(r.workDir + "/opened"), played) << c.game;
+    }
+}

@@ -166,3 +166,26 @@ TEST(RulesService, PromotedLeaderChecksAndWalkInsAnswerAsTheRules) {
     EXPECT_EQ(runRules(session).out, expected);
     EXPECT_EQ(engineAnswers(session), expected);
 }
+
+// A Black Warrior carrying Black's captive leaves Black's dropoff square by
+// taking White's Zarn, one of White's two leaders: the Zarn released on d3
+// checks the Bondsman left to lead White. The answer shows the threat and
+// the "+", White's replies all save the Bondsman, and a move list that
+// leaves it en prise stops at the illegal move. The engine answers alike.
+TEST(RulesService, AReleasedZarnChecksTheLastLeader) {
+    const std::string fen = "8/8/5S1G/5F2/2K4s/1f1w4/8/8 b 7 1 - 0 d3 1 TowerWhite { } BreachedWhite { } "
+                            "TowerBlack { a1 a3 c7 } BreachedBlack { a3 } DropoffSquaresWhite { a1 h2 f7 } "
+                            "DropoffSquaresBlack { d3 e3 g4 }";
+    const std::string session = "ucinewgame board rescuezarn\n"
+                                "checklegalitymatedraw d3c4 " + fen + "\n"
+                                "convertmovestosan " + fen + " moves d3c4 h6g6 d3f5\n";
+    const std::string expected =
+        "1 0 ^ ^[ c4 ] threatens [ b3 ] ^[ d3 ] threatens [ f5 ] ^b3b1 b3d1 b3c4 d3c4  ^f5h7 f5h3 f5g4 f5h4 f5g5 "
+        "f5h5 f5g7 f5d7 f5e7 f5f7  ^f6e5 f6g5 f6e7 f6g7 h6h5 h6g6 h6h7 f5f2 f5d3 f5e3 f5f3 f5g3 f5h3 f5d4 f5e4 f5f4 "
+        "f5g4 f5h4 f5c5 f5d5 f5e5 f5g5 f5h5 f5d6 f5e6 f5g6 f5d7 f5e7 f5f7 f5g7 f5h7 c4c1 c4b2 c4c2 c4d2 c4a3 c4b3 "
+        "c4c3 c4d3 c4e3 c4a4 c4b4 c4d4 c4e4 c4f4 c4a5 c4b5 c4c5 c4d5 c4e5 c4a6 c4b6 c4c6 c4d6 c4e6 c4f7  ^0 "
+        "^Wxc4+ ^\n"
+        "Wxc4+  ?Illegal move...h6g6\n\n";
+    EXPECT_EQ(runRules(session).out, expected);
+    EXPECT_EQ(engineAnswers(session), expected);
+}

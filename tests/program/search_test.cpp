@@ -495,8 +495,10 @@ TEST(Search, AMoveThatChecksNobodyIsNoCheck) {
 // Positions where the rules once went wrong inside the search: a quiet
 // check that handed the captive to an own piece although siege exchanges
 // are off, a quiet pickup of the enemy's captive taken for a generator
-// fault, a leader's check by promotion, and a walk-in by one of two
-// Bondsmen. Each search answers with its "info" and "bestmove" lines only.
+// fault, a leader's check by promotion, a walk-in by one of two Bondsmen,
+// and an enemy captive handed to an own piece from a dropoff square of the
+// captive's colour, where every move drops it off. Each search answers with
+// its "info" and "bestmove" lines only.
 TEST(Search, RulesFaultPositionsSearchWithoutDiagnostics) {
     struct Case {
         const char* game;
@@ -511,6 +513,14 @@ TEST(Search, RulesFaultPositionsSearchWithoutDiagnostics) {
          "go depth 2"},
         {"ucinewgame board basic capturePromotions 1", "8/Ii6/A7/8/8/8/7W/8 b 0 1", "go depth 4"},
         {"ucinewgame board rescuegeneral", "8/8/8/7f/2f3A1/8/8/K7 b 0 1 moves h5h4 g4g5", "go depth 4"},
+        {"ucinewgame board rescuezarn",
+         "8/8/8/5k2/K7/M7/8/8 w 0 60 - 1 a3 1 TowerWhite { f1 } BreachedWhite { } TowerBlack { h4 } "
+         "BreachedBlack { } DropoffSquaresWhite { } DropoffSquaresBlack { a3 }",
+         "go depth 3"},
+        {"ucinewgame board rescuezarn magicianExtendedDemotionSqs 2",
+         "8/8/2K5/5k2/8/2M5/8/8 w 0 60 f1 1 c3 1 TowerWhite { f1 } BreachedWhite { } TowerBlack { h4 f6 b8 } "
+         "BreachedBlack { } DropoffSquaresWhite { } DropoffSquaresBlack { a3 c7 c8 }",
+         "go depth 9"},
     };
     for (const Case& c : cases) {
         const SessionResult r = engineSession({{"setoption name Threads value 1", ""},
