@@ -240,6 +240,10 @@ Bitboard pinnedAfterMove(const Position& pos, Color c, Move m, Square q) {
     Bitboard occ = occupied(pos) | towerSquares(pos);
     if (moveRelocatesPiece(pos, m))
         occ ^= bit(fromSquare(m)) | bit(toSquare(m));
+    // A Zarn released by a dropoff fills the square the carrier left.
+    Color released;
+    if (dropoffReleasesZarn(pos, m, released))
+        occ |= bit(fromSquare(m));
     return leaderCheckers(pos, c, m) & squareAttackers(pos, q, occ, pos.byColor[~c] & occ, ~c) & occ;
 }
 
@@ -521,6 +525,10 @@ bool isPL(const Position& pos, Move m) {
     Bitboard occ = occupied(pos) | towerSquares(pos);
     if (moveRelocatesPiece(pos, m))
         occ ^= bit(from) | bit(to);
+    // A Zarn released by a dropoff fills the square the carrier left.
+    Color released;
+    if (dropoffReleasesZarn(pos, m, released))
+        occ |= bit(from);
     return (path & ~occ) == 0;
 }
 
