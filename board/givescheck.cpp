@@ -18,6 +18,13 @@ bool aligned(Square a, Square b, Square c) {
     return (SquaresBetween[a][c] & bit(b)) || (SquaresBetween[a][b] & bit(c)) || (SquaresBetween[b][c] & bit(a));
 }
 
+// A dropoff of our own captive that brings our Zarn back on the from-square
+// (also when the carrier, our last Zarn form, walks into a tower).
+bool releasesOwnZarn(const Position& pos, Move m) {
+    Color released;
+    return dropoffReleasesZarn(pos, m, released) && released == pos.sideToMove;
+}
+
 // Against a side led by two pieces only the loss of one of them can
 // expose the other.
 bool givesCheckToTwoLeaders(const Position& pos, Move m) {
@@ -54,7 +61,7 @@ bool givesCheckToTwoLeaders(const Position& pos, Move m) {
     }
     // A dropoff that releases our own Zarn puts it on the from-square, which
     // the look-up below takes for empty.
-    if (rescueZarn && captiveAction(m) == Dropoff && hasNoZarn(pos, us) && pos.siege2CaptiveSquare[us] == from
+    if (releasesOwnZarn(pos, m)
         && (pieceAttacksForCheck(pos, makePiece(us, Zarn), target, occupied(pos) | bit(to)) & bit(from)))
         return true;
     return leaderAttackedAfter(pos, them, m, target) != 0;
@@ -120,7 +127,7 @@ bool moveGivesCheck(const Position& pos, Move m, CheckContext& ci) {
     }
 
     // 3. A dropoff that releases our own Zarn on the from-square.
-    if (rescueZarn && captiveAction(m) == Dropoff && hasNoZarn(pos, us) && pos.siege2CaptiveSquare[us] == from) {
+    if (releasesOwnZarn(pos, m)) {
         if (ci.checkSquares[Bondsman] & bit(from))
             return true;
         if ((pos.byColor[us] & StepTargets[RowDiagonal3][k]) && (diagonalRide3(k, occ ^ bit(to)) & bit(from)))

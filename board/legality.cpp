@@ -3,6 +3,7 @@
 #include "board/attacks.h"
 #include "board/bitboard.h"
 #include "board/check.h"
+#include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/movewords.h"
 #include "board/piece.h"
@@ -154,6 +155,43 @@ bool legalForTwoLeaders(const Position& pos, Move m) {
     return r == NoSquare || !leaderAttackedAfter(pos, us, m, r);
 }
 
+// A dropoff changes more of the board than any other move: the carrier
+// may take a piece (perhaps the last Zarn form of its colour) or walk into a
+// tower, and the captive it leaves behind may come back as a Zarn of either
+// colour, which blocks some lines and attacks along others. So the move is
+// made on a copy and judged on the board it leaves, with the leaders each
+// side has then. In check, the leader in check must be safe afterwards:
+// becoming led by two pieces does not answer a check. Out of check, a side
+// then led by two pieces is safe; a side led by one needs that one safe.
+// Kept out of line: the copy is large and dropoffs are rare.
+[[gnu::noinline]] bool dropoffLeavesLeaderSafe(const Position& pos, Move m) {
+    const Color us = pos.sideToMove;
+    const Color them = ~us;
+    const Square ksq = leaderSquare(pos, us);
+    const bool inCheck = pos.st->checkers != 0;
+
+    Position after;
+    copyPosition(after, pos);
+    PositionState st;
+    do_move(after, m, st, false);
+
+    Square k;
+    if (inCheck) {
+        k = fromSquare(m) == ksq ? toSquare(m) : ksq;
+        const Piece leader = after.boardPieces[k];
+        if (leader == NoPiece || colorOf(leader) != us)
+            return false;  // the leader walked into a tower
+    } else {
+        if (hasTwoLeaders(after, us))
+            return true;
+        k = leaderSquare(after, us);
+        if (k == NoSquare)
+            return false;
+    }
+    const Bitboard occ = occupied(after);
+    return !(leaderCheckers(after, us) & squareAttackers(after, k, occ, occ, them));
+}
+
 }  // namespace
 
 Square bondsmanSquare(const Position& pos, Color c, Square excluded) {
@@ -202,6 +240,10 @@ Bitboard pinnedAfterMove(const Position& pos, Color c, Move m, Square q) {
     Bitboard occ = occupied(pos) | towerSquares(pos);
     if (moveRelocatesPiece(pos, m))
         occ ^= bit(fromSquare(m)) | bit(toSquare(m));
+    // A Zarn released by a dropoff fills the square the carrier left.
+    Color released;
+    if (dropoffReleasesZarn(pos, m, released))
+        occ |= bit(fromSquare(m));
     return leaderCheckers(pos, c, m) & squareAttackers(pos, q, occ, pos.byColor[~c] & occ, ~c) & occ;
 }
 
@@ -211,6 +253,10 @@ bool PLLegal(const Position& pos, Move m, Bitboard pinned) {
 
     if (moveType(m) != NORMAL && overfillsPieceList(pos, m)) [[unlikely]]
         return false;
+
+    // A dropoff, for either kind of side, is judged on the board it leaves.
+    if (rescueZarn && captiveAction(m) == Dropoff) [[unlikely]]
+        return dropoffLeavesLeaderSafe(pos, m);
 
     // A. A side led by two pieces is never in check: it only has to keep
     // its remaining leader safe when it is about to lose one.
@@ -224,25 +270,7 @@ bool PLLegal(const Position& pos, Move m, Bitboard pinned) {
     const PieceType pt = typeOf(mover);
     const Square ksq = leaderSquare(pos, us);
 
-    // B1. A dropoff that releases the enemy's Zarn next to our leader. The
-    // dropped captive is the one on the from-square (White's first, as the
-    // move maker takes it); it comes back as a Zarn only for a colour without
-    // a Zarn form, and only an enemy Zarn can threaten our leader.
-    if (rescueZarn && captiveAction(m) == Dropoff) {
-        const Color dropped = pos.siege2CaptiveSquare[WHITE] == from   ? WHITE
-                              : pos.siege2CaptiveSquare[BLACK] == from ? BLACK
-                                                                       : WHITE;
-        if (dropped == us && hasNoZarn(pos, us) && rules.bondsmenLeaders)
-            return true;
-        if (dropped == them && hasNoZarn(pos, them)) {
-            const Square k = ksq == from ? to : ksq;
-            const Bitboard occ = (occupied(pos) | towerSquares(pos)) ^ bit(to);
-            if (zarnAttacksOnOccupancy(pos, from, occ) & bit(k))
-                return false;
-        }
-    }
-
-    // B2. The leader itself: its new square must not be attacked.
+    // B1. The leader itself: its new square must not be attacked.
     if (pt == Zarn || pt == Zarn_archer || pt == Zarn_sword || (pt == Bondsman && rules.bondsmenLeaders)) {
         if ((rescueGeneral || rescueZarn) && (isTowerSquare(pos, to) || isSiegeExchange(pos, m)))
             return false;
@@ -262,7 +290,7 @@ bool PLLegal(const Position& pos, Move m, Bitboard pinned) {
         return !(mask & squareAttackers(pos, to, occ, pos.byColor[them] & occ, them));
     }
 
-    // B3. Any other mover.
+    // B2. Any other mover.
     const Bitboard checkers = pos.st->checkers;
     if (moreThanOne(checkers)) {
         Bitboard occ = occupied(pos);
@@ -497,6 +525,10 @@ bool isPL(const Position& pos, Move m) {
     Bitboard occ = occupied(pos) | towerSquares(pos);
     if (moveRelocatesPiece(pos, m))
         occ ^= bit(from) | bit(to);
+    // A Zarn released by a dropoff fills the square the carrier left.
+    Color released;
+    if (dropoffReleasesZarn(pos, m, released))
+        occ |= bit(from);
     return (path & ~occ) == 0;
 }
 

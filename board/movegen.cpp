@@ -359,7 +359,8 @@ namespace {
 
 // The non-leader replies to a check: moves onto `targets` (the checker and
 // the squares that block it). A piece standing on one of the leg squares
-// `legs` keeps off them, since leaving its own leg square reopens the path.
+// `legs` keeps off them, since leaving its own leg square reopens the path,
+// unless the captive it drops off there comes back as a Zarn and fills it.
 template <Siege R>
 ScoredMove* generateBlocks(const Position& pos, const Sets& s, ScoredMove* list, const ScoredMove* limit,
                            Bitboard targets, Bitboard legs, bool bondsmenMove) {
@@ -367,6 +368,10 @@ ScoredMove* generateBlocks(const Position& pos, const Sets& s, ScoredMove* list,
     const int32_t(&pl)[PieceTypeNb][PieceListSlots] = pos.pieceList[us];
     const int32_t* cnt = pos.Piececount[us];
     targets &= ~s.own;
+    if constexpr (R == Siege::TwoCaptives)
+        for (Color c : {WHITE, BLACK})
+            if (s.live[c] && s.noZarn[c] && s.captives[c] != NoSquare && (winSquares[c] & bit(s.captives[c])))
+                legs &= ~bit(s.captives[c]);
     const auto targetsFor = [&](Square from) { return (legs & bit(from)) ? targets & ~legs : targets; };
 
     for (int i = 0; i < cnt[Sword]; ++i) {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "board/attacks.h"
 #include "board/bitboard.h"
 
 namespace varlok {
@@ -65,6 +66,24 @@ bool siege2InitialPickupPending(const Position& pos, Color c) {
 
 bool siege2CaptiveOnDropoff(const Position& pos, Color c, Square s) {
     return liveCaptiveOn(pos, c, s) && (winSquares[c] & bit(s));
+}
+
+bool dropoffReleasesZarn(const Position& pos, Move m, Color& released) {
+    if (!rescueZarn || captiveAction(m) != Dropoff)
+        return false;
+    const Square from = fromSquare(m), to = toSquare(m);
+    // The move maker drops off White's captive first.
+    const Color c = pos.siege2CaptiveSquare[WHITE] == from ? WHITE : BLACK;
+    if (pos.siege2CaptiveSquare[c] != from)
+        return false;
+    const auto zarnFormOf = [c](Piece pc) {
+        const PieceType t = typeOf(pc);
+        return pc != NoPiece && colorOf(pc) == c && (t == Zarn || t == Zarn_archer || t == Zarn_sword);
+    };
+    const int taken = zarnFormOf(pos.boardPieces[to]);
+    const int walkedIn = zarnFormOf(pos.boardPieces[from]) && (towerSquares(pos) & bit(to));
+    released = c;
+    return zarnFormCount(pos, c) == taken + walkedIn;
 }
 
 Move makeNormalMove(const Position& pos, Square from, Square to) {

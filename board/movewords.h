@@ -26,6 +26,11 @@ namespace varlok {
 [[nodiscard]] bool siege2InitialPickupPending(const Position& pos, Color c);
 // "rescuezarn": the colour's live captive stands on the square, one of its dropoff squares.
 [[nodiscard]] bool siege2CaptiveOnDropoff(const Position& pos, Color c, Square s);
+// "rescuezarn": the dropoff m brings its captive back as a Zarn on the
+// from-square, as the move maker decides it: the captive's colour has no
+// Zarn form once the move has taken its piece and a carrier that walks into
+// a tower has left the board. released receives that colour.
+[[nodiscard]] bool dropoffReleasesZarn(const Position& pos, Move m, Color& released);
 
 // Constructors: the word of their type with its captive action. They trust the
 // caller that the squares form a move of that type.

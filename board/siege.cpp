@@ -96,10 +96,11 @@ bool siege1ImminentWin(const Position& pos, Color& carrierColor) {
     const PieceType t = typeOf(carrier);
     carrierColor = cc;
 
-    if ((t == Warrior || t == Bondsman || t == Zarn) && !(EmptyBoardMoves[t][q] & winSquares[cc]))
+    const Bitboard wins = captiveWinSquares(cc);
+    if ((t == Warrior || t == Bondsman || t == Zarn) && !(EmptyBoardMoves[t][q] & wins))
         return false;
     const Bitboard occ = occupied(pos);
-    Bitboard targets = winSquares[cc] & ~pos.byColor[cc] & pieceAttacks(pos, carrier, q, occ, true);
+    Bitboard targets = wins & ~pos.byColor[cc] & pieceAttacks(pos, carrier, q, occ, true);
     if (!targets)
         return false;
 
@@ -174,8 +175,10 @@ int scoreSiege2(const Position& pos, Piece carrier, Color c, bool trace) {
 }
 
 bool isSiege1WinningMove(const Position& pos, Move m) {
+    // A carrier that walks into a tower takes the captive off the board.
+    const Square to = toSquare(m);
     return rescueGeneral && captiveAction(m) == Transfer && moveType(m) != DEMOTION &&
-           (winSquares[pos.sideToMove] & SquareMask[toSquare(m)]);
+           !(pos.siege1Towers & SquareMask[to]) && (captiveWinSquares(pos.sideToMove) & SquareMask[to]);
 }
 
 bool leaderMissing(const Position& pos) {
@@ -189,7 +192,7 @@ bool captiveRescued(const Position& pos, Color& winner) {
     if (cs == NoSquare || pos.boardPieces[cs] == NoPiece)
         return false;
     for (const Color c : {WHITE, BLACK})
-        if (winSquares[c] & SquareMask[cs]) {
+        if (captiveWinSquares(c) & SquareMask[cs]) {
             winner = c;
             return true;
         }

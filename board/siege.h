@@ -30,8 +30,16 @@ namespace varlok {
 // squares with its next move; sets the carrier's colour when there is one.
 [[nodiscard]] bool siege1ImminentWin(const Position& pos, Color& carrierColor);
 
-// A "rescuegeneral" transfer (not a demotion) onto a win square of the side
-// to move: the move wins the game.
+// The squares on which the carried "rescuegeneral" captive wins the game for
+// c. The judge tests White's squares first, so a square on both lists is
+// White's: every claim of a win (the judge, the search's cut, the
+// quiescence search's all-moves mode) reads the squares from here.
+[[nodiscard]] inline Bitboard captiveWinSquares(Color c) {
+    return c == WHITE ? winSquares[WHITE] : winSquares[BLACK] & ~winSquares[WHITE];
+}
+
+// A "rescuegeneral" transfer (not a demotion, not into a tower) onto a win
+// square that the judge gives to the side to move: the move wins the game.
 [[nodiscard]] bool isSiege1WinningMove(const Position& pos, Move m);
 
 // Either colour has no leader.

@@ -13,6 +13,8 @@
 #include "board/givescheck.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/movewords.h"
+#include "board/perft.h"
 #include "board/values.h"
 #include "rule_settings_guard.h"
 #include "slow_movegen.h"
@@ -321,6 +323,39 @@ TEST_F(LegalityTest, SidesStillLedByTwoNeedNoGuard) {
         EXPECT_NE(m, NoMove) << c.fen;
         EXPECT_FALSE(checks) << c.fen;
         EXPECT_EQ(legalMoves, slowLegalMoves(pos)) << c.fen;
+    }
+}
+
+// "rescuezarn" dropoffs are judged on the board they leave. Taking the
+// enemy's last Zarn form brings its captive back as a Zarn two squares from
+// our Zarn: illegal. A carrier that takes a piece stands on the line between
+// the Zarn it releases and our leader: legal, also when the piece it takes
+// is the checker. Leaf counts are the reference's, by plies.
+TEST_F(LegalityTest, DropoffsAreJudgedOnTheBoardTheyLeave) {
+    struct Case {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool legal;
+        std::vector<uint64_t> leaves;
+    };
+    const Case cases[] = {
+        {"I7/8/k7/8/8/8/4F3/8 b 0 1 A6 1 - 0 DropoffSquaresWhite { A6 }", "a6", "a8", false, {12, 275, 4118}},
+        {"7f/8/8/1A6/2a5/8/4K3/8 w 0 1 - 0 B5 1 DropoffSquaresBlack { B5 }", "b5", "c4", true, {27, 545}},
+        {"7f/8/8/1A6/2w5/8/4K3/8 w 0 1 - 0 B5 1 DropoffSquaresBlack { B5 }", "b5", "c4", true, {14, 401}},
+    };
+    for (const Case& c : cases) {
+        setUp(4, c.fen);
+        const Move m = makeNormalMove(pos, sq(c.from), sq(c.to));
+        ASSERT_EQ(captiveAction(m), Dropoff) << c.fen;
+        ASSERT_TRUE(isPL(pos, m)) << c.fen;
+        EXPECT_EQ(legal(m), c.legal) << c.fen;
+        EXPECT_EQ(legalMove(pos, c.from, c.to) != NoMove, c.legal) << c.fen;
+        EXPECT_EQ(sorted(wordsOfLegal(pos)), slowLegalMoves(pos)) << c.fen;
+        for (size_t plies = 1; plies <= c.leaves.size(); ++plies) {
+            EXPECT_EQ(perft(pos, Depth(2 * plies)), c.leaves[plies - 1]) << c.fen << " plies " << plies;
+            EXPECT_EQ(slowPerft(pos, int(plies)), c.leaves[plies - 1]) << c.fen << " plies " << plies;
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -440,6 +442,254 @@ TEST_F(MovegenCase, CrowdedPositionKeepsEveryMove) {
     ScoredMove list[MoveListCapacity];
     ScoredMove* mid = list + MoveListCapacity - 10;
     EXPECT_EQ(generateQuiets(pos, mid, list + MoveListCapacity) - list, MoveListCapacity);
+}
+
+// --- Dropoffs over random placements -----------------------------------------------
+
+// What the dropoff placements met, so that a run which misses the cases it
+// is meant for fails.
+struct DropoffsSeen {
+    int positions = 0;
+    int inCheck = 0;            // the mover stands in check
+    int ledByBondsman = 0;      // the mover is led by its single Bondsman
+    int ledByTwo = 0;           // the mover is led by two pieces
+    int enemyLedByTwo = 0;      // the enemy is led by two pieces
+    int ownCaptive = 0;         // the mover carries its own captive on one of its dropoff squares
+    int enemyCaptive = 0;       // the mover carries the enemy's captive on one of the enemy's dropoff squares
+    int capturesLegal = 0;      // dropoff captures that leave the mover's leader safe
+    int capturesRefused = 0;    // dropoff captures that do not
+    int lastZarnFormTaken = 0;  // dropoff captures of the enemy's last Zarn form, which release its captive
+    int lastZarnFormRefused = 0;  // of those, the ones the released Zarn makes illegal
+    int carrierBlocks = 0;      // legal captures whose carrier stands between the released Zarn and our leader
+    int checkerTaken = 0;       // legal dropoff captures of the checker
+    int releasedZarnAttacks = 0;  // dropoffs refused because the released enemy Zarn attacks our leader
+    int ownZarnReleased = 0;    // legal dropoffs that bring the mover's own Zarn back
+};
+
+// A "rescuezarn" position around a carrier of the side to move that stands
+// on a dropoff square of its captive's colour: enemy pieces beside it,
+// often with the mover's leader two or three squares further along the
+// line through one of them, sides led by a Zarn form, a Bondsman or two
+// pieces, and now and then an enemy Zarn form beside the carrier while the
+// enemy carries no other. Empty when the random choices clash.
+std::string dropoffPlacement(TestRng& rng) {
+    char board[64] = {};
+    const Bitboard towers = bbOf({"a3", "a4", "h5", "h6"});
+    const auto below = [&rng](int n) { return int(rng.next() % uint64_t(n)); };
+    const auto place = [&](char letter, int file, int rank) {
+        if (!onBoard(file, rank))
+            return false;
+        const Square s = makeSquare(file, rank);
+        if (board[s] || (towers & (Bitboard(1) << s)))
+            return false;
+        board[s] = letter;
+        return true;
+    };
+    const bool white = below(2);
+    const auto own = [white](char c) { return white ? c : char(c + 32); };
+    const auto theirs = [white](char c) { return white ? char(c + 32) : c; };
+    const auto leaderLetter = [&below](int mode) { return mode == 1 ? 'F' : "KJI"[below(3)]; };
+
+    // The carrier, a leader now and then.
+    const int cf = below(8), cr = below(8);
+    if (!place(own("SNAWAWMHFKJI"[below(12)]), cf, cr))
+        return {};
+    const Square carrier = makeSquare(cf, cr);
+
+    // Enemy pieces beside it; the first gives the line to our leader.
+    int df = 0, dr = 0;
+    for (int n = 1 + below(3); n > 0; --n) {
+        const int f = cf + below(3) - 1, r = cr + below(3) - 1;
+        const char letter = below(4) ? "SNAWWFMH"[below(8)] : "KJI"[below(3)];
+        if (place(theirs(letter), f, r) && !df && !dr) {
+            df = f - cf;
+            dr = r - cr;
+        }
+    }
+
+    // Leaders: 0 a Zarn form, 1 a Bondsman alone, 2 two pieces.
+    const int ourMode = below(3), theirMode = below(3);
+    const char ourLeader = own(leaderLetter(ourMode));
+    const int steps = 2 + below(2);
+    if (!((df || dr) && below(3) && place(ourLeader, cf + steps * df, cr + steps * dr)))
+        while (!place(ourLeader, below(8), below(8))) {
+        }
+    if (ourMode == 2)
+        while (!place(own(below(2) ? 'F' : leaderLetter(0)), below(8), below(8))) {
+        }
+    while (!place(theirs(leaderLetter(theirMode)), below(8), below(8))) {
+    }
+    if (theirMode == 2)
+        while (!place(theirs('F'), below(8), below(8))) {
+        }
+    // A few more pieces anywhere.
+    for (int n = below(3); n > 0; --n)
+        place(below(2) ? own("SNAWFM"[below(6)]) : theirs("SNAWFM"[below(6)]), below(8), below(8));
+
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const char c = board[makeSquare(file, rank)];
+            if (!c) {
+                ++empty;
+                continue;
+            }
+            if (empty)
+                fen += char('0' + empty);
+            empty = 0;
+            fen += c;
+        }
+        if (empty)
+            fen += char('0' + empty);
+        if (rank)
+            fen += '/';
+    }
+    fen += white ? " w 0 1 " : " b 0 1 ";
+
+    // The carried captive is the mover's own or the enemy's; the other one
+    // waits in its towers or is dead. The carrier's square is a dropoff
+    // square of the carried captive's colour.
+    const bool whiteCarried = below(2);
+    const std::string carried = squareText(carrier) + " 1";
+    const std::string other = below(2) ? "- 1" : "- 0";
+    fen += whiteCarried ? carried + " " + other : other + " " + carried;
+    const std::string extra = squareText(Square(below(64)));
+    const std::string dropoffs = "{ " + squareText(carrier) + " " + extra + " }";
+    fen += whiteCarried ? " DropoffSquaresWhite " + dropoffs : " DropoffSquaresBlack " + dropoffs;
+    return fen;
+}
+
+// Random placements around a carrier on a dropoff square: every legal
+// move leaves the mover's single leader unattacked, every dropoff capture
+// that leaves that leader safe is legal, and the engine's moves are the
+// reference's in every respect checkNode knows.
+TEST(DropoffPlacements, LegalExactlyWhenTheLeaderIsSafeAfterwards) {
+    testing::RuleSettingsGuard guard;
+    TestRng rng;
+    rng.state ^= 0xD50FF;
+    DropoffsSeen seen;
+    Position pos;
+    std::string fen;
+    // Under the default rules, then with capture promotions and Swords
+    // that take mounts (a carrier may then promote as it drops off).
+    for (int tries = 0, kept = 0; tries < 200000 && kept < 5000; ++tries) {
+        const bool capturing = kept >= 2500;
+        rules.capturePromotions = capturing;
+        rules.swordsCaptureMounts = capturing;
+        fen = dropoffPlacement(rng);
+        // The position reader says why it rejects a text.
+        std::ostringstream rejected;
+        std::streambuf* const shown = std::cout.rdbuf(rejected.rdbuf());
+        const bool setUp = !fen.empty() && setUpGame(pos, 4, fen);
+        std::cout.rdbuf(shown);
+        if (!setUp)
+            continue;
+        const Color us = pos.sideToMove, them = ~us;
+        // Positions of a real game only: both sides led, the waiting side
+        // not in check, and no side with three Bondsmen (whose exchanges
+        // with the leader write a diagnostic line). Left out as well: a
+        // mover whose Zarn_archer could grow into a Zarn by an exchange
+        // with its only Bondsman, which the engine judges by the old form
+        // while the reference judges the new one; no dropoff is involved.
+        if (leaderSquare(pos, WHITE) == NoSquare || leaderSquare(pos, BLACK) == NoSquare ||
+            (isSingleLeader(pos, them) && slowLeaderAttacked(pos, them)) || pos.Piececount[WHITE][Bondsman] > 2 ||
+            pos.Piececount[BLACK][Bondsman] > 2 ||
+            (pos.Piececount[us][Zarn_archer] > 0 && pos.Piececount[us][Bondsman] == 1))
+            continue;
+        const Square from = pos.siege2CaptiveSquare[WHITE] != NoSquare ? pos.siege2CaptiveSquare[WHITE]
+                                                                       : pos.siege2CaptiveSquare[BLACK];
+        const Color carried = pos.siege2CaptiveSquare[WHITE] == from ? WHITE : BLACK;
+        ++kept;
+        ++seen.positions;
+        const bool inCheck = pos.st->checkers != 0;
+        seen.inCheck += inCheck;
+        seen.ledByBondsman += isSingleLeader(pos, us) && zarnType(pos, us) == Bondsman;
+        seen.ledByTwo += hasTwoLeaders(pos, us);
+        seen.enemyLedByTwo += hasTwoLeaders(pos, them);
+        seen.ownCaptive += carried == us;
+        seen.enemyCaptive += carried == them;
+
+        ASSERT_TRUE(checkNode(pos, false)) << fen;
+        const std::vector<Move> legal = sorted(movesOf(generateLegal, pos));
+
+        // No legal move leaves the mover's single leader attacked.
+        for (const Move m : legal) {
+            PositionState st;
+            do_move(pos, m, st);
+            const bool attacked =
+                isSingleLeader(pos, us) && (leaderSquare(pos, us) == NoSquare || slowLeaderAttacked(pos, us));
+            undo_move(pos, m);
+            ASSERT_FALSE(attacked) << fen << " move " << moveListText({m});
+        }
+
+        // Each dropoff the rules give is legal exactly when the leader is
+        // safe afterwards: in check, the leader in check; else the single
+        // leader the mover then has.
+        const Square leader = leaderSquare(pos, us);
+        for (const Move m : slowCandidates(pos)) {
+            if (captiveAction(m) != Dropoff || slowOverfills(pos, m))
+                continue;
+            const Square to = toSquare(m);
+            const Piece target = pos.boardPieces[to];
+            const bool capture = target != NoPiece && colorOf(target) == them;
+            const PieceType tt = typeOf(target);
+            const bool lastZarnForm =
+                capture && (tt == Zarn || tt == Zarn_archer || tt == Zarn_sword) && zarnFormCount(pos, them) == 1;
+            const bool releases = zarnFormCount(pos, carried) - int(capture && carried == them && lastZarnForm) == 0;
+            const bool checker = capture && (pos.st->checkers & (Bitboard(1) << to));
+
+            PositionState st;
+            do_move(pos, m, st);
+            bool safe;
+            if (inCheck) {
+                const Square k = fromSquare(m) == leader ? to : leader;
+                safe = pos.boardPieces[k] != NoPiece && colorOf(pos.boardPieces[k]) == us &&
+                       !slowSquareAttacked(pos, us, k);
+            } else
+                safe = !isSingleLeader(pos, us) || (leaderSquare(pos, us) != NoSquare && !slowLeaderAttacked(pos, us));
+            // Where the released enemy Zarn stands towards our single leader.
+            bool zarnAttacks = false, carrierBlocks = false;
+            const Square k = leaderSquare(pos, us);
+            if (releases && carried == them && k != NoSquare && isSingleLeader(pos, us)) {
+                const Bitboard blocked = occupied(pos) | unbreachedTowers(pos);
+                zarnAttacks = slowReaches(Zarn, fromSquare(m), k, blocked);
+                carrierBlocks = capture && !zarnAttacks &&
+                                slowReaches(Zarn, fromSquare(m), k, blocked & ~(Bitboard(1) << to));
+            }
+            undo_move(pos, m);
+
+            const bool isLegal = std::binary_search(legal.begin(), legal.end(), m);
+            const std::string where = fen + " move " + moveListText({m});
+            if (capture) {
+                ASSERT_EQ(isLegal, safe) << where;
+            }
+            if (!isLegal && safe)
+                continue;  // a non-capture the reference keeps: checkNode compared the lists
+            seen.capturesLegal += capture && isLegal;
+            seen.capturesRefused += capture && !isLegal;
+            seen.lastZarnFormTaken += lastZarnForm && releases;
+            seen.lastZarnFormRefused += lastZarnForm && releases && !isLegal;
+            seen.carrierBlocks += carrierBlocks && isLegal;
+            seen.checkerTaken += checker && isLegal;
+            seen.releasedZarnAttacks += zarnAttacks && !isLegal;
+            seen.ownZarnReleased += releases && carried == us && isLegal;
+        }
+    }
+    std::cout << "positions " << seen.positions << " in check " << seen.inCheck << " led by a Bondsman "
+              << seen.ledByBondsman << " led by two " << seen.ledByTwo << " enemy led by two " << seen.enemyLedByTwo
+              << " own captive " << seen.ownCaptive << " enemy captive " << seen.enemyCaptive
+              << "\n dropoff captures legal " << seen.capturesLegal << " refused " << seen.capturesRefused
+              << " last Zarn form taken " << seen.lastZarnFormTaken << " (refused " << seen.lastZarnFormRefused
+              << ") carrier blocks " << seen.carrierBlocks << " checker taken " << seen.checkerTaken
+              << " released Zarn attacks " << seen.releasedZarnAttacks << " own Zarn released "
+              << seen.ownZarnReleased << "\n";
+    EXPECT_EQ(seen.positions, 5000);
+    for (const int count : {seen.inCheck, seen.ledByBondsman, seen.ledByTwo, seen.enemyLedByTwo, seen.ownCaptive,
+                            seen.enemyCaptive, seen.capturesLegal, seen.capturesRefused, seen.lastZarnFormTaken,
+                            seen.lastZarnFormRefused, seen.carrierBlocks, seen.checkerTaken, seen.releasedZarnAttacks,
+                            seen.ownZarnReleased})
+        EXPECT_GT(count, 5);
 }
 
 // The list capacity covers every position. A move goes from its piece's

@@ -181,6 +181,51 @@ TEST_F(SiegeTest, WinningMoves) {
     EXPECT_FALSE(isSiege1WinningMove(pos, moveWord(sq("g5"), sq("h5"), Transfer)));
 }
 
+// A square on both win lists is White's, as the judge gives it: a Black
+// carrier that steps onto it wins nothing and has no win in sight; a White
+// one wins. A carrier that walks into a tower takes the captive off the
+// board, even where the tower square is a win square.
+TEST_F(SiegeTest, ASquareOnBothWinListsIsWhites) {
+    const SiegeSettingsScope restore;
+    startGame(3);
+    SiegeSettings s = SiegeSettings::current();
+    s.setWinSquares(WHITE, bbOf({"h8", "d4"}));
+    s.setWinSquares(BLACK, bbOf({"h8", "a8"}));
+    applySiegeSettings(s);
+    EXPECT_EQ(captiveWinSquares(WHITE), bbOf({"h8", "d4"}));
+    EXPECT_EQ(captiveWinSquares(BLACK), bbOf({"a8"}));
+
+    put(WHITE, Zarn, "a1");
+    put(BLACK, Zarn, "c8");
+    carry(BLACK, Warrior, "g7");
+    pos.sideToMove = BLACK;
+    Color carrier = WHITE;
+    EXPECT_FALSE(siege1ImminentWin(pos, carrier));
+    EXPECT_FALSE(isSiege1WinningMove(pos, moveWord(sq("g7"), sq("h8"), Transfer)));
+    EXPECT_TRUE(isSiege1WinningMove(pos, moveWord(sq("b7"), sq("a8"), Transfer)));
+    pos.sideToMove = WHITE;
+    EXPECT_TRUE(isSiege1WinningMove(pos, moveWord(sq("g7"), sq("h8"), Transfer)));
+
+    // Carried onto the shared square by Black: White wins.
+    removePiece(pos, sq("g7"));
+    carry(BLACK, Warrior, "h8");
+    Color winner = BLACK;
+    EXPECT_TRUE(captiveRescued(pos, winner));
+    EXPECT_EQ(winner, WHITE);
+
+    // White's carrier next to the shared square has its win in sight.
+    removePiece(pos, sq("h8"));
+    carry(WHITE, Warrior, "g7");
+    EXPECT_TRUE(siege1ImminentWin(pos, carrier));
+    EXPECT_EQ(carrier, WHITE);
+
+    // d4 is a win square inside an unbreached tower: walking in wins nothing.
+    const Move walkIn = moveWord(sq("c4"), sq("d4"), Transfer);
+    EXPECT_FALSE(isSiege1WinningMove(pos, walkIn));
+    pos.siege1Towers &= ~bbOf({"d4"});
+    EXPECT_TRUE(isSiege1WinningMove(pos, walkIn));
+}
+
 TEST_F(SiegeTest, LeaderMissing) {
     startGame(1);
     put(WHITE, Zarn_sword, "a1");

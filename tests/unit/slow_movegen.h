@@ -250,12 +250,14 @@ inline std::vector<Move> slowCandidates(const Position& pos) {
         if (rescueGeneral)
             handsOver = s == pos.siege1CaptiveSquare;
         else {
+            // Every move off a dropoff square of the carried captive's
+            // colour drops the captive off: no hand-over from there, nor
+            // from one of our own dropoff squares.
             for (Color c : {WHITE, BLACK}) {
                 const bool live = pos.siege2CaptiveAlive[c] && !pos.siege2CaptiveReleased[c];
                 if (s != pos.siege2CaptiveSquare[c] || !live)
                     continue;
-                const bool releasing = (winSquares[c] & (Bitboard(1) << s)) && zarnFormCount(pos, c) == 0 && !zarnForm;
-                if (!(winSquares[us] & (Bitboard(1) << s)) && !releasing)
+                if (!((winSquares[us] | winSquares[c]) & (Bitboard(1) << s)))
                     handsOver = true;
             }
         }

@@ -1,0 +1,187 @@
+// Rules of the rescue game types that every command must tell alike: a
+// "rescuezarn" dropoff is legal exactly when the mover's leader is safe on
+// the board the move leaves, and a "rescuegeneral" win square on both
+// colours' lists wins for White, in the judge and in the search. Each case
+// goes through "checklegalitymatedraw", "position ... moves",
+// "convertmovestosan", the console's "m", "perft" and the search, in the
+// engine and, for the commands it has, in the rules service.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_runner.h"
+
+namespace varlok::testing {
+namespace {
+
+struct DropoffCase {
+    const char* fen;
+    const char* move;
+    const char* after;  // a move of the other side that exists only once the move is made
+    bool legal;
+    const char* san;
+    int legalCount;  // legal moves of the position
+    int plies;
+    const char* leaves;  // perft of the position to that many plies
+};
+
+const DropoffCase DropoffCases[] = {
+    // The Black Zarn takes White's Zarn_sword, the last White Zarn form, as
+    // it drops White's captive off: the White Zarn that comes back on a6
+    // attacks a8.
+    {"I7/8/k7/8/8/8/4F3/8 b 0 1 A6 1 - 0 DropoffSquaresWhite { A6 }", "a6a8", "", false, "", 12, 3, "4118"},
+    // The White Archer takes on c4 as it drops Black's captive off: it
+    // stands between the Black Zarn released on b5 and the White Zarn.
+    {"7f/8/8/1A6/2a5/8/4K3/8 w 0 1 - 0 B5 1 DropoffSquaresBlack { B5 }", "b5c4", "b5b6", true, "Axc4", 27, 2,
+     "545"},
+    // The same with the piece on c4 a Warrior that gives check.
+    {"7f/8/8/1A6/2w5/8/4K3/8 w 0 1 - 0 B5 1 DropoffSquaresBlack { B5 }", "b5c4", "b5b6", true, "Axc4", 14, 2,
+     "401"},
+};
+
+const std::vector<SessionStep> Quiet = {{"setoption name Threads value 1", ""},
+                                        {"setoption name OwnBook value false", ""}};
+
+// The "^"-separated fields of a "checklegalitymatedraw" answer.
+std::vector<std::string> answerFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '^');)
+        fields.push_back(field);
+    return fields;
+}
+
+// The first line of text that starts with prefix, without its line end.
+std::string lineStarting(const std::string& text, const std::string& prefix) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0)
+            return line;
+    return "";
+}
+
+int wordCount(const std::string& text) {
+    std::istringstream in(text);
+    int n = 0;
+    for (std::string word; in >> word;)
+        ++n;
+    return n;
+}
+
+// A "checklegalitymatedraw" answer for a dropoff case: legal or not, no
+// end, the move among the legal moves before it exactly when legal, and the
+// algebraic text.
+void expectLegalityAnswer(const std::string& answer, const DropoffCase& c) {
+    const std::vector<std::string> fields = answerFields(answer);
+    ASSERT_GE(fields.size(), 8u) << c.fen << "\n" << answer;
+    EXPECT_EQ(fields[0], c.legal ? "1 0 " : "0 0 ") << c.fen;
+    EXPECT_EQ(wordCount(fields[4]), c.legalCount) << c.fen << "\n" << answer;
+    EXPECT_EQ((" " + fields[4]).find(std::string(" ") + c.move + " ") != std::string::npos, c.legal) << c.fen;
+    EXPECT_EQ(fields[fields.size() - 1], std::string(c.san) + " ") << c.fen << "\n" << answer;
+}
+
+TEST(RescueRules, ADropoffIsLegalExactlyWhenTheLeaderIsSafeAfterwards) {
+    for (const DropoffCase& c : DropoffCases) {
+        const std::string fen = c.fen, move = c.move;
+        std::vector<SessionStep> steps = Quiet;
+        steps.push_back({"ucinewgame board rescuezarn", ""});
+        steps.push_back({"checklegalitymatedraw " + move + " " + fen, ""});
+        steps.push_back({"position fen " + fen + " moves " + move + (c.legal ? std::string(" ") + c.after : ""), ""});
+        steps.push_back({"isready", "readyok"});
+        steps.push_back({"convertmovestosan " + fen + " moves " + move, ""});
+        steps.push_back({"position fen " + fen, ""});
+        steps.push_back({"go depth 3 searchmoves " + move, "bestmove"});
+        steps.push_back({"sp " + fen, "to move"});
+        steps.push_back({"m " + move, {"ok, moved", "Invalid Move"}});
+        steps.push_back({"sp " + fen, "to move"});
+        steps.push_back({"perft " + std::to_string(c.plies), ""});
+        steps.push_back({"isready", "readyok"});
+        const SessionResult r = engineSession(steps);
+        const std::string out = afterGreeting(r);
+
+        expectLegalityAnswer(lineStarting(out, c.legal ? "1 " : "0 "), c);
+        const std::string refused = "?Illegal move..." + move + ", fen file is broken, fix it..\n";
+        EXPECT_EQ(out.find(refused) != std::string::npos, !c.legal) << c.fen << "\n" << out;
+        EXPECT_EQ(out.find("?Illegal move...") != std::string::npos, !c.legal) << c.fen << "\n" << out;
+        if (c.legal) {
+            EXPECT_NE(out.find(std::string("\n") + c.san + " \n"), std::string::npos) << c.fen << "\n" << out;
+            EXPECT_NE(out.find("\nbestmove " + move + " "), std::string::npos) << c.fen << "\n" << out;
+            EXPECT_NE(out.find("\nok, moved " + move + "\n"), std::string::npos) << c.fen << "\n" << out;
+        } else {
+            EXPECT_NE(out.find("\n ?Illegal move..." + move + "\n\n"), std::string::npos) << c.fen << "\n" << out;
+            EXPECT_NE(out.find("\nbestmove (none) ponder (none)\n"), std::string::npos) << c.fen << "\n" << out;
+            EXPECT_NE(out.find("\nInvalid Move: " + move + "\n"), std::string::npos) << c.fen << "\n" << out;
+        }
+        // No diagnostic of a leader taken or of a broken board.
+        EXPECT_EQ(out.find("Capture of"), std::string::npos) << c.fen << "\n" << out;
+        EXPECT_NE(r.errors.find("\nPerft " + std::to_string(c.plies) + " leaf nodes: " + c.leaves + "\n"),
+                  std::string::npos)
+            << c.fen << "\n" << r.errors;
+    }
+}
+
+TEST(RulesService, ADropoffIsLegalExactlyWhenTheLeaderIsSafeAfterwards) {
+    std::string input = "ucinewgame board rescuezarn\n";
+    for (const DropoffCase& c : DropoffCases)
+        input += std::string("checklegalitymatedraw ") + c.move + " " + c.fen + "\nconvertmovestosan " + c.fen +
+                 " moves " + c.move + "\n";
+    const RunResult r = runProgram(programCommand("VARLOK_RULES"), input);
+    std::istringstream lines(r.out);
+    for (const DropoffCase& c : DropoffCases) {
+        std::string answer, san;
+        ASSERT_TRUE(std::getline(lines, answer)) << r.out;
+        expectLegalityAnswer(answer, c);
+        ASSERT_TRUE(std::getline(lines, san)) << r.out;
+        if (c.legal)
+            EXPECT_EQ(san, std::string(c.san) + " ") << c.fen;
+        else {
+            EXPECT_EQ(san, std::string(" ?Illegal move...") + c.move) << c.fen;
+            ASSERT_TRUE(std::getline(lines, san)) << r.out;
+            EXPECT_EQ(san, "") << c.fen;
+        }
+    }
+    std::string rest;
+    EXPECT_FALSE(std::getline(lines, rest)) << r.out;
+}
+
+// "rescuegeneral" with h8 on both colours' win lists, and the captive carried
+// by a Black Warrior on g7: the judge gives h8 to White, so Black's step
+// there loses; the search claims no mate for either side, and Black does
+// not step there.
+const std::string SharedWinSquare =
+    " g7 Tower { d4 e4 d5 e5 } Breached { e5 } WinSquaresWhite { h8 } WinSquaresBlack { h8 }";
+const std::string WhiteToMove = "k7/6w1/8/8/8/8/8/K7 w 0 1" + SharedWinSquare;
+const std::string BlackToMove = "k7/6w1/8/8/8/8/8/K7 b 0 1" + SharedWinSquare;
+
+TEST(RescueRules, AWinSquareOnBothListsIsWhitesInTheSearchToo) {
+    std::vector<SessionStep> steps = Quiet;
+    steps.push_back({"ucinewgame board rescuegeneral", ""});
+    steps.push_back({"position fen " + WhiteToMove, ""});
+    steps.push_back({"go depth 5", "bestmove"});
+    steps.push_back({"position fen " + BlackToMove, ""});
+    steps.push_back({"go depth 5", "bestmove"});
+    // The console: the engine's move, then Black's step onto h8.
+    steps.push_back({"sp " + WhiteToMove, "to move"});
+    steps.push_back({"g 5 depth 5", " moves "});
+    steps.push_back({"sp " + BlackToMove, "to move"});
+    steps.push_back({"m g7h8", "Game is"});
+    const std::string out = afterGreeting(engineSession(steps));
+
+    std::vector<std::string> bestmoves;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find(" score mate "), std::string::npos) << line;
+        if (line.rfind("bestmove ", 0) == 0)
+            bestmoves.push_back(line);
+    }
+    ASSERT_EQ(bestmoves.size(), 3u) << out;
+    EXPECT_NE(bestmoves[1].substr(0, 14), "bestmove g7h8 ") << out;  // the step that loses
+    EXPECT_NE(out.find("\n  WHITE moves "), std::string::npos) << out;
+    EXPECT_EQ(out.find(" wins in "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nGame is over, WHITE wins...\n"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace varlok::testing
