@@ -126,11 +126,17 @@ void readGameOptions(const std::string& text, bool partial) {
         return;
 
     // 3. The search settings, read only from a game file.
+    const double heldMoveTime = defaultMoveTime;
     defaultMoveTime = readMoveTime(valueAfterKey(text, "defaultMoveTime"), defaultMoveTime, false);
     blackMoveTime = readMoveTime(valueAfterKey(text, "blackMoveTime"), blackMoveTime, true);
     // A depth limit below 0 means none, as "skill" makes it.
     defaultDepth = std::max(0, parseInt(valueAfterKey(text, "defaultDepth")));
     blackDepth = std::max(0, parseInt(valueAfterKey(text, "blackDepth")));
+    // No move time (an absent key) leaves a side without a depth limit, or
+    // Black without a time of its own, with a search that never ends by
+    // itself: the time held before stays, as for an out-of-range value.
+    if (defaultMoveTime == 0 && (defaultDepth == 0 || (blackMoveTime == 0 && blackDepth == 0)))
+        defaultMoveTime = heldMoveTime;
     computerOnComputer = parseInt(valueAfterKey(text, "computerOnComputer"));
     const std::string level = valueAfterKey(text, "msgLevel");
     setComputerOnComputer(intText(computerOnComputer), false);

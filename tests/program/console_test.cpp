@@ -162,6 +162,25 @@ TEST(GameFiles, MoveTimesOutOfRangeKeepTheTimesHeld) {
     }
 }
 
+// A game file without a move time (the key deleted) and without a depth
+// limit keeps the time held before: the help line names it, and "g" ends by
+// itself, where a time of 0 gave a search that ran until "q".
+TEST(GameFiles, AFileWithoutAMoveTimeKeepsTheTimeHeld) {
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/untimed") << std::string(StartText)
+                                    << "\ngameoptions [\n board magician\n search:\n  blackMoveTime 0\n"
+                                       "  defaultDepth 0\n  blackDepth 0\n  msgLevel 0\n ]\n startpos moves e2e3\n";
+    const SessionResult r = engineSession({{"mt 0.5", "ok, move time set to 0.5 seconds"},
+                                           {"open " + dir + "/untimed", "BLACK to move"},
+                                           {"?", "computer makes move in"},
+                                           {"g", "  BLACK moves "},
+                                           {"isready", "readyok"}});
+    const std::string out = answers(r);
+    EXPECT_NE(out.find("\ng         [computer makes move in 0.5s]\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("is still making a move"), std::string::npos) << out;
+    EXPECT_EQ(r.exitCode, 0);
+}
+
 TEST(GameFiles, FailuresAreReported) {
     const std::string dir = makeWorkDir();
     std::ofstream(dir + "/kept") << "x";

@@ -269,7 +269,8 @@ TEST_F(GameFilesTest, AFullBlockSetsEveryAbsentKeyToZero) {
     EXPECT_EQ(rules.bondsmenLeaders, 0);
     EXPECT_EQ(rules.basePromotions, 0);
     EXPECT_EQ(rules.siegeExchanges, 0);
-    EXPECT_EQ(defaultMoveTime, 0.0);
+    // Without a move time and a depth limit the time held before stays.
+    EXPECT_EQ(defaultMoveTime, 3.0);
     EXPECT_EQ(msgLevel, 1);
     EXPECT_EQ(msgMask, 13u);
 
@@ -310,6 +311,29 @@ TEST_F(GameFilesTest, MoveTimesAndDepthsFromAFileStayUsable) {
     readGameOptions("defaultDepth -4 blackDepth 99999999999", false);
     EXPECT_EQ(defaultDepth, 0);
     EXPECT_EQ(blackDepth, INT32_MAX);
+}
+
+// An absent move time reads as 0: no time for White, and for Black the
+// time of White. It stands only where both sides' searches still end on a
+// depth limit or a time of Black's own; otherwise the time held before
+// stays, as for a value out of range.
+TEST_F(GameFilesTest, AnAbsentMoveTimeNeverLeavesASearchWithoutAnEnd) {
+    const struct {
+        const char* text;
+        double moveTime;
+    } cases[] = {
+        {"defaultDepth 0", 2.5},
+        {"defaultDepth 4", 2.5},
+        {"blackDepth 3 blackMoveTime 2", 2.5},
+        {"defaultDepth 4 blackDepth 3", 0},
+        {"defaultDepth 4 blackMoveTime 2", 0},
+        {"defaultMoveTime 5", 5},
+    };
+    for (const auto& c : cases) {
+        defaultMoveTime = 2.5;
+        readGameOptions(std::string("gameoptions [ board magician search: ") + c.text + " ]", false);
+        EXPECT_EQ(defaultMoveTime, c.moveTime) << c.text;
+    }
 }
 
 TEST_F(GameFilesTest, WrittenOptionsReadBackTheSame) {
