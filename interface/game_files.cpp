@@ -100,7 +100,9 @@ std::string valueAfterKey(const std::string& text, const std::string& key) {
 }
 
 void readGameOptions(const std::string& text, bool partial) {
-    // 1. The game type; startFen stays as it is.
+    // 1. The game type, and with it the start position that "startpos"
+    //    means: a position set up after "ucinewgame board X" or "open" is
+    //    played under X's rules, so it starts from X's start.
     const std::string name = valueAfterKey(text, "board");
     if (!name.empty() || !partial) {
         int32_t type = -1;
@@ -114,6 +116,7 @@ void readGameOptions(const std::string& text, bool partial) {
             std::cout << "? unknown gameType " << name << ", using default " << type << "\n";
         }
         setGameType(type);
+        startFen = GameTypeTable[type].setups[0].fen;
     }
 
     // 2. The rules, without a range test: the rules read odd reach values as 0.

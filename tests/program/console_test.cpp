@@ -181,6 +181,18 @@ TEST(GameFiles, AFileWithoutAMoveTimeKeepsTheTimeHeld) {
     EXPECT_EQ(r.exitCode, 0);
 }
 
+// The game type of an opened file is the one "startpos" starts: the
+// "rescuezarn" move d2d4 is played, not refused as in the "magician" start.
+TEST(GameFiles, AnOpenedGameTypeGivesStartposItsStart) {
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/rz") << "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1"
+                                  " gameoptions [ board rescuezarn search: defaultMoveTime 3 ] startpos moves\n";
+    const RunResult r = runProgram(programCommand(), "open rz\nposition startpos moves d2d4\nisready\n", {}, dir);
+    const std::string out = answers(r);
+    EXPECT_EQ(out.find("Illegal"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - 9), "\nreadyok\n") << out;
+}
+
 TEST(GameFiles, FailuresAreReported) {
     const std::string dir = makeWorkDir();
     std::ofstream(dir + "/kept") << "x";

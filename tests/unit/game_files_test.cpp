@@ -246,13 +246,15 @@ TEST_F(GameFilesTest, PartialOptionsChangeOnlyTheKeysGiven) {
     EXPECT_EQ(rules.siegeExchanges, 1);
     EXPECT_EQ(gameType, 1);
 
-    const char* const savedStart = startFen;
     readGameOptions("board rescuezarn ", true);
     EXPECT_EQ(gameType, 4);
     EXPECT_EQ(rescueZarn, 1);
     EXPECT_EQ(rescueGeneral, 0);
-    EXPECT_EQ(startFen, savedStart);
+    // "startpos" now names the start of the game type set.
+    EXPECT_STREQ(startFen, GameTypeTable[4].setups[0].fen);
     EXPECT_EQ(output(), "");
+    readGameOptions("exchanges 1 ", true);
+    EXPECT_STREQ(startFen, GameTypeTable[4].setups[0].fen) << "no board word, no change";
 
     // Search settings are never read in partial mode.
     readGameOptions("defaultMoveTime 9 msgLevel 2 computerOnComputer 1", true);
