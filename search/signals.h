@@ -45,7 +45,8 @@ inline SearchLimits searchLimits{};
 // Plies of iterative deepening a mate limit of N moves allows when no depth
 // limit is given: 4N. A mate in N moves is a line of 2N - 1 plies, which an
 // iteration of that many plies finds unless reductions shorten the line on
-// its way; twice the line leaves room for reductions of up to half of it.
+// its way; twice the line and one move more leave room for reductions of up
+// to half of it. The mates measured came at N or N + 1 plies.
 // Without the bound a position with no mate in range would deepen until
 // stopped, and a benchmark, which reads no "stop", would never end.
 constexpr int32_t MateLimitPliesPerMove = 4;
