@@ -3,15 +3,17 @@
 // fixed pseudo-random game from each. Prints the figure and a checksum of
 // the values, which must not change unless the evaluation does.
 //
-// Usage: varlok-eval [seconds]   (default 2, shared by the game types)
+// Usage: varlok-eval [SECONDS]   (default 2, shared by the game types; a
+// number above 0 and at most an hour)
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "bench/arguments.h"
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -27,6 +29,13 @@ using namespace varlok;
 namespace {
 
 constexpr int GamePlies = 80;
+constexpr double MaxSeconds = 3600;
+
+int usage() {
+    std::fprintf(stderr, "usage: varlok-eval [SECONDS]\n  SECONDS: a number above 0 and at most %.0f (default 2)\n",
+                 MaxSeconds);
+    return 2;
+}
 
 struct Sample {
     int gameType;
@@ -47,7 +56,11 @@ void useGameType(int type) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+    if (argc > 2)
+        return usage();
+    const std::optional<double> seconds = argc > 1 ? positiveNumberArgument(argv[1], MaxSeconds) : 2.0;
+    if (!seconds)
+        return usage();
 
     initBitboards();
     initKeysAndTables();
@@ -81,7 +94,7 @@ int main(int argc, char** argv) {
     // Each game type is timed with its own rule globals set once; the
     // clock runs only around the evaluations.
     using Clock = std::chrono::steady_clock;
-    const double perType = seconds / GameTypeCount;
+    const double perType = *seconds / GameTypeCount;
     uint64_t evaluations = 0;
     double elapsed = 0;
     int64_t checksum = 0;

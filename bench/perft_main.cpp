@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "bench/arguments.h"
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -30,7 +32,8 @@ using namespace varlok;
 namespace {
 
 int usage() {
-    std::cerr << "usage: varlok-perft [--type NAME] [--moves \"m1 m2 ...\"] PLIES ['POSITION TEXT']\n";
+    std::cerr << "usage: varlok-perft [--type NAME] [--moves \"m1 m2 ...\"] PLIES ['POSITION TEXT']\n"
+              << "  PLIES: a whole number from 0 to " << MaxPerftPlies << "\n";
     return 2;
 }
 
@@ -55,11 +58,8 @@ int main(int argc, char* argv[]) {
             text += arg;
         }
     }
-    if (pliesText.empty())
-        return usage();
-    char* end = nullptr;
-    const long plies = std::strtol(pliesText.c_str(), &end, 10);
-    if (*end != '\0' || plies < 0 || plies > 20)
+    const std::optional<long> plies = wholeNumberArgument(pliesText, 0, MaxPerftPlies);
+    if (!plies)
         return usage();
 
     int type = -1;
@@ -101,7 +101,7 @@ int main(int argc, char* argv[]) {
     }
 
     const auto start = std::chrono::steady_clock::now();
-    const uint64_t leaves = perft(pos, Depth(2 * plies));
+    const uint64_t leaves = perft(pos, Depth(2 * *plies));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << leaves << " " << seconds << " s " << uint64_t(seconds > 0 ? double(leaves) / seconds : 0.0)
               << " leaves/s\n";

@@ -3,24 +3,66 @@
 // Play strength: two settings of the engine play each other in every game
 // type, with the rules service as arbiter, and the score is printed. A
 // measurement, not a test: the engines play their random opening moves, so
-// no two runs play the same games.
-//
-//   node bench/play_strength.js [--engine CMD] [--rules CMD]
-//        [--strong "depth 6"] [--weak "depth 2"] [--games 10] [--plies 300]
-//        [--threads 1] [--jobs 1] [--wait 600]
-// --strong and --weak are the words of the "go" command of each side;
-// --games is the number of games per game type, colours alternating; a game
-// that reaches --plies plies counts as a draw; --threads is the engines'
-// "Threads" option; --jobs games are played at once, each by its own pair of
-// engine processes.
-// Needs the client library: tools/setup --tests installs it.
+// no two runs play the same games. The usage text below says what it takes.
 
+const fs = require('fs')
 const path = require('path')
+
+const root = path.join(__dirname, '..')
+const build = process.env.VARLOK_BUILD_DIR || path.join(root, 'build')
+
+// Where the builds put the programs: tools/run-engine, the build of the
+// programs that the README gives, and tools/test-all.
+const ENGINE_PLACES = [
+  path.join(build, 'varlok-w64'),
+  path.join(build, 'programs', 'interface', 'varlok-w64'),
+  path.join(build, 'native64', 'interface', 'varlok-w64'),
+]
+const RULES_PLACES = [
+  path.join(build, 'programs', 'rules_service', 'varlok-rules'),
+  path.join(build, 'native64', 'rules_service', 'varlok-rules'),
+]
+const firstThere = places => places.find(place => fs.existsSync(place)) || ''
+// A place as the user would type it from the repository's folder.
+const shown = place => (path.relative(root, place).startsWith('..') ? place : path.relative(root, place))
+
+const USAGE = `usage: node bench/play_strength.js [--engine CMD] [--rules CMD]
+         [--strong "depth 6"] [--weak "depth 2"] [--games 10] [--plies 300]
+         [--threads 1] [--jobs 1] [--wait 600]
+  --engine   the engine command (default: the first of ${ENGINE_PLACES.map(shown).join(', ')})
+  --rules    the rules-service command (default: the first of ${RULES_PLACES.map(shown).join(', ')})
+  --strong, --weak  the words of each side's "go" command
+  --games    games per game type, colours alternating
+  --plies    a game that reaches this many plies counts as a draw
+  --threads  the engines' "Threads" option
+  --jobs     games played at once, each by its own pair of engine processes
+  --wait     seconds to wait for any one answer
+Needs Node.js and the UCI client library node-uci: tools/setup --tests
+installs both, or, where Node.js and npm are installed, run npm ci in
+tests/uci-games. The engine comes from tools/run-engine; the rules service
+from: cmake -S . -B build/programs -G Ninja -DVARLOK_TESTS=OFF && cmake --build build/programs`
+
+function usage(message) {
+  if (message) console.error(message)
+  console.error(USAGE)
+  process.exit(2)
+}
+
+if (process.argv.includes('--help') || process.argv.includes('-h')) {
+  console.log(USAGE)
+  process.exit(0)
+}
+
+let client
+try {
+  client = require('../tests/uci-games/client')
+} catch (error) {
+  if (error.code !== 'MODULE_NOT_FOUND' || !/node-uci/.test(error.message)) throw error
+  usage('The UCI client library node-uci is not installed.')
+}
 const {
   GAME_TYPES, START_POSITIONS, GameFault, playGame, startPrograms, stopPrograms, readArguments,
-} = require('../tests/uci-games/client')
-
-const build = path.join(__dirname, '..', 'build', 'native64')
+} = client
 
 // "depth 6 nodes 1000" as the limits record { depth: 6, nodes: 1000 }.
 function goLimits(text) {
@@ -32,17 +74,27 @@ function goLimits(text) {
 }
 
 async function main() {
-  const settings = readArguments(process.argv.slice(2), {
-    engine: path.join(build, 'interface', 'varlok-w64'),
-    rules: path.join(build, 'rules_service', 'varlok-rules'),
-    strong: 'depth 6',
-    weak: 'depth 2',
-    games: 10,
-    plies: 300,
-    threads: 1,
-    jobs: 1,
-    wait: 600,
-  })
+  let settings
+  try {
+    settings = readArguments(process.argv.slice(2), {
+      engine: firstThere(ENGINE_PLACES),
+      rules: firstThere(RULES_PLACES),
+      strong: 'depth 6',
+      weak: 'depth 2',
+      games: 10,
+      plies: 300,
+      threads: 1,
+      jobs: 1,
+      wait: 600,
+    })
+  } catch (error) {
+    usage(error.message)
+  }
+  if (!settings.engine) usage('No engine found: build one with tools/run-engine, or name one with --engine.')
+  if (!settings.rules) usage('No rules service found: build it (below), or name one with --rules.')
+  for (const key of ['games', 'plies', 'threads', 'jobs', 'wait']) {
+    if (!(Number.isInteger(settings[key]) && settings[key] > 0)) usage(`--${key} wants a whole number above 0`)
+  }
   const strong = goLimits(settings.strong)
   const weak = goLimits(settings.weak)
 

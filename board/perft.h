@@ -15,6 +15,12 @@
 
 namespace varlok {
 
+// The deepest count the tools take, in plies. The count is a 64-bit number:
+// with the 25 to 60 legal moves a ply of these games, a count from a start
+// position passes 2^64 at about 12 plies, and none past 20 plies could be
+// held, let alone finished.
+constexpr int32_t MaxPerftPlies = 20;
+
 [[nodiscard]] uint64_t perft(Position& pos, Depth depth);
 
 }  // namespace varlok

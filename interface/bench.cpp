@@ -1,8 +1,11 @@
 #include "interface/bench.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +63,10 @@ std::string nextWordOr(std::istream& words, const char* fallback) {
     return words >> word ? word : std::string(fallback);
 }
 
+[[nodiscard]] int32_t clampToInt32(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 }  // namespace
 
 // Positions from the middle of games of every type, none of them a start
@@ -91,22 +98,31 @@ void benchCommand(Position& pos, std::istream& words) {
     const std::string source = nextWordOr(words, "default");
     const std::string limitType = nextWordOr(words, "depth");
 
+    // The limit value's leading whole number (0 for a word without one);
+    // one past the range of 64 bits reads as the nearest end of it.
+    const int64_t value = std::strtoll(limit.c_str(), nullptr, 10);
+    if (limitType == "perft" && (value < 0 || value > MaxPerftPlies)) {
+        std::cerr << "Perft depth is out of range (" << limit << ") Valid range[0-" << MaxPerftPlies << "]"
+                  << std::endl;
+        return;
+    }
+
     // Step 2. Table and pool; both settings stay.
     engineOptions["Hash"] = hash;
     engineOptions["Threads"] = threads;
     currentTable->clear();
 
-    // Step 3. Limits
+    // Step 3. Limits, each held within its field: the node count takes 64
+    // bits, the others 32.
     SearchStart start;
-    const int32_t value = std::atoi(limit.c_str());
     if (limitType == "time")
-        start.limits.moveTime = value * 1000;
+        start.limits.moveTime = clampToInt32(std::clamp<int64_t>(value, INT64_MIN / 1000, INT64_MAX / 1000) * 1000);
     else if (limitType == "nodes")
         start.limits.nodes = value;
     else if (limitType == "mate")
-        start.limits.mate = value;
+        start.limits.mate = clampToInt32(value);
     else
-        start.limits.depth = value;
+        start.limits.depth = clampToInt32(value);
     start.settings = searchSettingsFromOptions();
 
     // Step 4. Positions

@@ -145,6 +145,11 @@ bool setConsoleGoLimits(Color us, std::istream& words, SearchLimits& limits) {
     if (depthLimit > 0) {
         limits.depth = depthLimit;
         moveTimeMs = std::min(moveTimeMs, double(DepthLimitedMoveTimeMs));
+    } else if (moveTimeMs <= 0) {
+        // Neither a time nor a depth limit (a game file gave White no time
+        // and a depth limit that "skill" took back): the time a console
+        // starts with, so the search still ends by itself.
+        moveTimeMs = 1000 * StartMoveTime;
     }
     // Whole milliseconds, but a positive time never becomes 0, which would
     // mean no time limit at all.

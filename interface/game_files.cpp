@@ -100,7 +100,9 @@ std::string valueAfterKey(const std::string& text, const std::string& key) {
 }
 
 void readGameOptions(const std::string& text, bool partial) {
-    // 1. The game type; startFen stays as it is.
+    // 1. The game type, and with it the start position that "startpos"
+    //    means: a position set up after "ucinewgame board X" or "open" is
+    //    played under X's rules, so it starts from X's start.
     const std::string name = valueAfterKey(text, "board");
     if (!name.empty() || !partial) {
         int32_t type = -1;
@@ -114,6 +116,7 @@ void readGameOptions(const std::string& text, bool partial) {
             std::cout << "? unknown gameType " << name << ", using default " << type << "\n";
         }
         setGameType(type);
+        startFen = GameTypeTable[type].setups[0].fen;
     }
 
     // 2. The rules, without a range test: the rules read odd reach values as 0.
@@ -126,11 +129,17 @@ void readGameOptions(const std::string& text, bool partial) {
         return;
 
     // 3. The search settings, read only from a game file.
+    const double heldMoveTime = defaultMoveTime;
     defaultMoveTime = readMoveTime(valueAfterKey(text, "defaultMoveTime"), defaultMoveTime, false);
     blackMoveTime = readMoveTime(valueAfterKey(text, "blackMoveTime"), blackMoveTime, true);
     // A depth limit below 0 means none, as "skill" makes it.
     defaultDepth = std::max(0, parseInt(valueAfterKey(text, "defaultDepth")));
     blackDepth = std::max(0, parseInt(valueAfterKey(text, "blackDepth")));
+    // No move time (an absent key) leaves a side without a depth limit, or
+    // Black without a time of its own, with a search that never ends by
+    // itself: the time held before stays, as for an out-of-range value.
+    if (defaultMoveTime == 0 && (defaultDepth == 0 || (blackMoveTime == 0 && blackDepth == 0)))
+        defaultMoveTime = heldMoveTime;
     computerOnComputer = parseInt(valueAfterKey(text, "computerOnComputer"));
     const std::string level = valueAfterKey(text, "msgLevel");
     setComputerOnComputer(intText(computerOnComputer), false);

@@ -38,7 +38,9 @@ constexpr uintmax_t MaxGameFileBytes = uintmax_t(1) << 20;
 
 // Applies a game-options text. partial: only the board and rule keys that
 // the text holds change (the "ucinewgame" words); else every board, rule and
-// search setting is read, an absent key giving 0 (a game file's block).
+// search setting is read, an absent key giving 0 (a game file's block). A
+// game type set here brings its first start position as startFen, the
+// position "startpos" names.
 void readGameOptions(const std::string& text, bool partial);
 
 // Writes the record ("fen ... startpos moves ...") as a game file. True when

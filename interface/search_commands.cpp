@@ -64,9 +64,10 @@ std::mutex deferredLock;
 std::vector<std::function<void()>> deferredActions;
 
 // Reads the word after a limit word into field; false (field unchanged)
-// when it is no signed 32-bit number.
-bool readLimit(std::istream& words, int32_t& field) {
-    int32_t value;
+// when it is no number of the field's type.
+template <typename Field>
+bool readLimit(std::istream& words, Field& field) {
+    Field value;
     if (!(words >> value))
         return false;
     field = value;
@@ -118,12 +119,14 @@ void goCommand(Position& pos, std::istream& words, SearchLimits& limits, bool uc
                          : word == "binc"      ? &limits.increment[BLACK]
                          : word == "movestogo" ? &limits.movesToGo
                          : word == "depth"     ? &limits.depth
-                         : word == "nodes"     ? &limits.nodes
                          : word == "movetime"  ? &limits.moveTime
                          : word == "mate"      ? &limits.mate
                                                : nullptr;
         if (field) {
             if (!readLimit(words, *field))
+                break;
+        } else if (word == "nodes") {
+            if (!readLimit(words, limits.nodes))
                 break;
         } else if (word == "infinite") {
             limits.infinite = 1;

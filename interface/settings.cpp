@@ -2,7 +2,7 @@
 
 namespace varlok {
 
-double defaultMoveTime = 3.0;
+double defaultMoveTime = StartMoveTime;
 double blackMoveTime = 0;
 int32_t defaultDepth = 0;
 int32_t blackDepth = 0;
@@ -19,7 +19,7 @@ void resetConsoleSettings() {
     secondTableAllocated = false;
     defaultDepth = 0;
     blackDepth = 0;
-    defaultMoveTime = 3.0;
+    defaultMoveTime = StartMoveTime;
     blackMoveTime = 0;
 }
 

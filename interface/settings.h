@@ -14,6 +14,9 @@
 
 namespace varlok {
 
+// The move time of a new session, in seconds.
+constexpr double StartMoveTime = 3.0;
+
 extern double defaultMoveTime;  // seconds
 extern double blackMoveTime;    // seconds; 0: Black uses defaultMoveTime
 extern int32_t defaultDepth;

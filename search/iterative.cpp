@@ -133,6 +133,8 @@ void iterative_deepening(int32_t& score, RootLine& result) {
 
         bool bestMoveStable = true;
         Value value = -InfiniteValue;
+        // The depth limit, or the one a mate limit brings.
+        const int32_t lastDepth = iterationLimit(searchLimits);
         for (int32_t depth = 1; depth <= MaxIterations; ++depth) {
             // Step 3. Next iteration, unless stopped or at the depth limit. A
             // stop waits for the end of the first iteration: its best move is
@@ -143,7 +145,7 @@ void iterative_deepening(int32_t& score, RootLine& result) {
                 holdStop(nodeCountOf(rootPosition));
             else
                 releaseStop();
-            if (searchStopped(rootPosition) || (searchLimits.depth && depth > searchLimits.depth))
+            if (searchStopped(rootPosition) || (lastDepth && depth > lastDepth))
                 break;
             for (RootLine& rl : rootLines)
                 rl.previousScore = rl.score;
@@ -217,7 +219,8 @@ void iterative_deepening(int32_t& score, RootLine& result) {
                 bestMoveStable = false;
 
             // Step 10. Mate found within the mate limit
-            if (searchLimits.mate && value >= MateInMaxPlyValue && MateValue - value <= 2 * searchLimits.mate)
+            if (searchLimits.mate && value >= MateInMaxPlyValue
+                && MateValue - value <= 2 * int64_t(searchLimits.mate))
                 searchSignals.stopRequested.store(true, std::memory_order_relaxed);
 
             // Step 11. Time

@@ -1,6 +1,7 @@
 // The limits a search is started with: clocks, increments, depth, nodes,
 // fixed move time, mate distance and the infinite/ponder modes. Eleven
-// signed 32-bit fields, all 0 meaning "no limit"; a record is cleared to
+// signed fields, all 0 meaning "no limit": 32 bits each, but 64 for the node
+// count, which a long search passes 2^31 with; a record is cleared to
 // zero before each "go" or "g" fills it and is copied by the search start,
 // so changing the caller's record never reaches a running search.
 #pragma once
@@ -14,7 +15,7 @@ struct SearchLimits {
     int32_t increment[2] = {0, 0};  // ms added per move, White then Black
     int32_t movesToGo = 0;
     int32_t depth = 0;     // plies
-    int32_t nodes = 0;
+    int64_t nodes = 0;
     int32_t moveTime = 0;  // ms
     int32_t mate = 0;      // moves
     int32_t infinite = 0;

@@ -22,8 +22,10 @@
 // is held (one ply is never split).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 #include "board/position.h"
 #include "search/limits.h"
@@ -38,6 +40,25 @@ inline SearchLimits searchLimits{};
 [[nodiscard]] inline bool usesTimeManagement(const SearchLimits& limits) {
     return limits.moveTime == 0 && limits.depth == 0 && limits.nodes == 0 && limits.mate == 0
            && limits.infinite == 0;
+}
+
+// Plies of iterative deepening a mate limit of N moves allows when no depth
+// limit is given: 4N. A mate in N moves is a line of 2N - 1 plies, which an
+// iteration of that many plies finds unless reductions shorten the line on
+// its way; twice the line and one move more leave room for reductions of up
+// to half of it. The mates measured came at N or N + 1 plies.
+// Without the bound a position with no mate in range would deepen until
+// stopped, and a benchmark, which reads no "stop", would never end.
+constexpr int32_t MateLimitPliesPerMove = 4;
+
+// The deepest iteration the search runs (plies), 0 for no bound: the depth
+// limit, else the bound of a mate limit (one iteration for a mate limit
+// below 1, which no mate meets).
+[[nodiscard]] inline int32_t iterationLimit(const SearchLimits& limits) {
+    if (limits.depth || !limits.mate)
+        return limits.depth;
+    return int32_t(std::clamp<int64_t>(int64_t(MateLimitPliesPerMove) * limits.mate, 1,
+                                       std::numeric_limits<int32_t>::max()));
 }
 
 // "ponderhit": the running search goes on as a normal timed search.

@@ -162,6 +162,37 @@ TEST(GameFiles, MoveTimesOutOfRangeKeepTheTimesHeld) {
     }
 }
 
+// A game file without a move time (the key deleted) and without a depth
+// limit keeps the time held before: the help line names it, and "g" ends by
+// itself, where a time of 0 gave a search that ran until "q".
+TEST(GameFiles, AFileWithoutAMoveTimeKeepsTheTimeHeld) {
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/untimed") << std::string(StartText)
+                                    << "\ngameoptions [\n board magician\n search:\n  blackMoveTime 0\n"
+                                       "  defaultDepth 0\n  blackDepth 0\n  msgLevel 0\n ]\n startpos moves e2e3\n";
+    const SessionResult r = engineSession({{"mt 0.5", "ok, move time set to 0.5 seconds"},
+                                           {"open " + dir + "/untimed", "BLACK to move"},
+                                           {"?", "computer makes move in"},
+                                           {"g", "  BLACK moves "},
+                                           {"isready", "readyok"}});
+    const std::string out = answers(r);
+    EXPECT_NE(out.find("\ng         [computer makes move in 0.5s]\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("is still making a move"), std::string::npos) << out;
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+// The game type of an opened file is the one "startpos" starts: the
+// "rescuezarn" move d2d4 is played, not refused as in the "magician" start.
+TEST(GameFiles, AnOpenedGameTypeGivesStartposItsStart) {
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/rz") << "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1"
+                                  " gameoptions [ board rescuezarn search: defaultMoveTime 3 ] startpos moves\n";
+    const RunResult r = runProgram(programCommand(), "open rz\nposition startpos moves d2d4\nisready\n", {}, dir);
+    const std::string out = answers(r);
+    EXPECT_EQ(out.find("Illegal"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - 9), "\nreadyok\n") << out;
+}
+
 TEST(GameFiles, FailuresAreReported) {
     const std::string dir = makeWorkDir();
     std::ofstream(dir + "/kept") << "x";

@@ -68,6 +68,22 @@ TEST(RulesService, GameOptionsOfUcinewgameHoldForLaterAnswers) {
     EXPECT_EQ(runRules("d\n").out.find("captive"), std::string::npos);
 }
 
+// Once "ucinewgame board X" has set the game type, "startpos" is X's start
+// position in both programs, as after "new X": it was the start position
+// of the game type before, played under X's rules.
+TEST(RulesService, StartposIsTheStartOfTheGameTypeSet) {
+    const std::string asText = std::string("checklegalitymatedraw d2d4 ") + RescueZarnText + "\n";
+    const std::string expected = engineAnswers("new rescuezarn\n" + asText);
+    const std::string verdict = expected.substr(expected.rfind("\n", expected.size() - 2) + 1);
+    ASSERT_EQ(verdict.substr(0, 4), "1 0 ") << expected;
+
+    const std::string session = "ucinewgame board rescuezarn\nchecklegalitymatedraw d2d4 startpos moves\n";
+    EXPECT_EQ(runRules(session).out, verdict);
+    EXPECT_EQ(engineAnswers(session), verdict);
+    // The engine's own position too: the move is played, not refused.
+    EXPECT_EQ(engineAnswers("ucinewgame board rescuezarn\nposition startpos moves d2d4\n"), "");
+}
+
 TEST(RulesService, DebugLogRecordsTheSession) {
     const std::string dir = makeWorkDir();
     const RunResult r =

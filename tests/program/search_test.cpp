@@ -396,6 +396,42 @@ TEST(Search, MatesAreScoredInMoves) {
     }
 }
 
+// A mate limit without a depth limit deepens to 4 plies a move at most: a
+// position with no mate in range ends its search by itself. A depth limit
+// given with it is the bound instead; a mate limit below 1 allows one
+// iteration.
+TEST(Search, AMateLimitWithNoMateInRangeEndsAtItsBound) {
+    const struct {
+        const char* go;
+        const char* lastInfo;  // its start
+    } cases[] = {
+        {"go mate 1", "info depth 4 "},
+        {"go mate 2 depth 3", "info depth 3 "},
+        {"go mate -1", "info depth 1 "},
+    };
+    for (const auto& c : cases) {
+        const SessionResult r = engineSession(quietThen({{c.go, "bestmove"}}));
+        const std::vector<std::string> info = linesStarting(afterGreeting(r), "info depth ");
+        ASSERT_FALSE(info.empty()) << c.go << "\n" << r.out;
+        EXPECT_EQ(info.back().rfind(c.lastInfo, 0), 0u) << c.go << "\n" << r.out;
+        EXPECT_EQ(info.back().find(" score mate "), std::string::npos) << c.go << "\n" << r.out;
+        EXPECT_EQ(linesStarting(r.out, "bestmove ").size(), 1u) << c.go;
+    }
+}
+
+// A node limit past 2^31 is a limit, not a word that ends the reading of
+// the line (the search then stopped at once at depth 1).
+TEST(Search, ANodeLimitPastTwoToThe31IsHonoured) {
+    const SessionResult r =
+        engineSession(quietThen({{"go nodes 3000000000", {"info depth 5 ", "bestmove"}}, {"stop", ""}}));
+    const std::string out = afterGreeting(r);
+    const size_t best = out.find("bestmove ");
+    ASSERT_NE(best, std::string::npos) << out;
+    EXPECT_LT(out.find("info depth 5 "), best) << out;
+    EXPECT_EQ(linesStarting(out, "bestmove ").size(), 1u) << out;
+    EXPECT_EQ(r.exitCode, 0);
+}
+
 // Every score a search reports is one: "cs" within the static values,
 // "mate" with 1 to 50 moves ("info depth 0" reports a side already mated).
 std::string scoresOutOfRange(const std::string& text) {
@@ -811,6 +847,46 @@ TEST(Bench, LeavesTheConsoleGameAlone) {
     const std::string backup = readFile(r.workDir + "/backup.txt");
     EXPECT_NE(backup.find("startpos moves d2d4"), std::string::npos) << backup;
     EXPECT_EQ(backup.find("startpos moves d2d4 "), std::string::npos) << "no search move was added";
+}
+
+// A depth whose count no 64-bit number could hold (nor any run finish) is
+// refused with its range, before the table or the pool is touched; the
+// depth in half plies once overflowed and counted 1 leaf.
+TEST(Bench, APerftDepthPastWhatCanBeCountedIsRefused) {
+    const SessionResult r = engineSession({{"perft 1073741824", ""},
+                                           {"bench 16 1 21 current perft", ""},
+                                           {"perft -1", ""},
+                                           {"bench 16 1 99999999999999999999 current perft", ""},
+                                           {"perft 1", ""}});
+    EXPECT_EQ(withoutNumbersAfter(r.errors, {"Total time (ms) : ", "Nodes/second    : "}),
+              "Perft depth is out of range (1073741824) Valid range[0-20]\n"
+              "Perft depth is out of range (21) Valid range[0-20]\n"
+              "Perft depth is out of range (-1) Valid range[0-20]\n"
+              "Perft depth is out of range (99999999999999999999) Valid range[0-20]\n"
+              "\nPosition: 1/1\n\nPerft 1 leaf nodes: 25\n\n===========================\n"
+              "Total time (ms) : _\nNodes searched  : 25\nNodes/second    : _\n");
+    EXPECT_EQ(afterGreeting(r), "");
+}
+
+// Mate-limited benchmarks end by themselves: a position with no mate in
+// range stops at the bound of the mate limit (4 plies a move) and the next
+// one is searched. Positions whose mates are found keep their figures: the
+// four positions of a won ending, mates in 4, 3, 2 and 1 moves, take
+// 2258 nodes with the mate limit 4 as they did before the bound.
+TEST(Bench, AMateLimitedBenchmarkEndsByItself) {
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/mates.txt") << "8/8/4K3/5h1k/4W3/8/8/8 w 52 1\n8/8/4K3/5W2/8/8/4k3/8 w 1 1\n"
+                                         "8/8/4K3/8/8/4W3/1k6/8 w 3 1\n8/8/8/2K5/8/4W3/8/k7 w 5 1\n";
+    std::ofstream(dir + "/mixed.txt") << MiddleGame << "\n8/8/8/2K5/8/4W3/8/k7 w 5 1\n" << MiddleGame << "\n";
+    const SessionResult r = engineSession({{"bench 16 1 4 " + dir + "/mates.txt mate", ""},
+                                           {"bench 16 1 1 " + dir + "/mixed.txt mate", ""},
+                                           {"bench 16 1 1 current mate", ""}});
+    const std::string errors = withoutNumbersAfter(r.errors, {"Total time (ms) : ", "Nodes/second    : "});
+    const std::string report = "\n===========================\nTotal time (ms) : _\nNodes searched  : ";
+    EXPECT_NE(errors.find("\nPosition: 4/4\n" + report + "2258\n"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\nPosition: 3/3\n" + report), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\nPosition: 1/1\n" + report), std::string::npos) << errors;
+    EXPECT_EQ(r.exitCode, 0);
 }
 
 TEST(Bench, PositionFilesSkipBlankLinesAndAMissingFileIsReported) {

@@ -29,17 +29,16 @@ const os = require('os')
 const path = require('path')
 const { Engine } = require('node-uci')
 
-// The first start position text of each game type; "rescuegeneral" has a
-// second set-up, used for every second game. "ucinewgame board X" switches
-// the rules but keeps the start position that "position startpos" gives, so
-// the games send each type's own start text.
+// The start positions of each game type: "startpos", which after
+// "ucinewgame board X" is X's first start position in the engine and the
+// rules service alike; "rescuegeneral" has a second set-up, sent as its
+// text, for every second game.
 const START_POSITIONS = {
-  basic: ['wwwwa3/wksfa3/wn6/aa6/6AA/6NW/3AFSKW/3AWWWW w 0 1'],
-  magician: ['wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1'],
-  powermagician: ['wfwwa3/wksha3/wn6/aa6/6AA/6NW/3AHSKW/3AWWFW w 0 1'],
-  rescuegeneral: ['wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w 0 1',
-    'wfwma3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AMWFW w 0 1'],
-  rescuezarn: ['wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1'],
+  basic: ['startpos'],
+  magician: ['startpos'],
+  powermagician: ['startpos'],
+  rescuegeneral: ['startpos', 'wfwma3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AMWFW w 0 1'],
+  rescuezarn: ['startpos'],
 }
 const GAME_TYPES = Object.keys(START_POSITIONS)
 
@@ -251,7 +250,8 @@ class RulesService extends ProtocolProcess {
 
   // The verdict on `move` after the start text and the moves played.
   async check(move, startText, moves) {
-    const position = moves.length > 0 ? `${startText} moves ${moves.join(' ')}` : startText
+    const position = startText === 'startpos' ? ['startpos moves', ...moves].join(' ')
+      : moves.length > 0 ? `${startText} moves ${moves.join(' ')}` : startText
     const command = `checklegalitymatedraw ${move} ${position}`
     this.write(command)
     const lines = await this.linesUntil(line => /^[01] [01] \^/.test(line), 'a verdict')
@@ -280,7 +280,8 @@ async function playGame({ type, startText, players, rules, maxPlies }) {
   const moves = []
   const sans = []
   let lastGo = ''
-  const where = () => `position fen ${startText}${moves.length ? ' moves ' + moves.join(' ') : ''}`
+  const where = () => `position ${startText === 'startpos' ? startText : 'fen ' + startText}` +
+    `${moves.length ? ' moves ' + moves.join(' ') : ''}`
   try {
     for (const { engine } of players) await engine.sendCmd(`ucinewgame board ${type}`)
     await rules.sendCmd(`ucinewgame board ${type}`)

@@ -90,6 +90,12 @@ TEST_F(ConsoleGameTest, MoveTimeAndDepth) {
         {WHITE, 0.0015, 0, 0, 0, "", 60, 1},       // fraction of a millisecond dropped
         {WHITE, 0.0004, 0, 0, 0, "", 60, 1},       // but a positive time is never 0, no limit
         {BLACK, 3.0, 0.0004, 4, 4, "", 4, 1},
+        // No time and no depth limit (left by a game file): the start time,
+        // never a search without an end.
+        {WHITE, 0, 0, 0, 0, "", 60, 3000},
+        {BLACK, 0, 0, 4, 0, "", 60, 3000},
+        {WHITE, 0, 0, 4, 0, "", 4, 0},
+        {WHITE, 0, 0, 0, 0, "7", 60, 7000},
     };
     for (const Case& c : cases) {
         defaultMoveTime = c.white;

@@ -246,13 +246,15 @@ TEST_F(GameFilesTest, PartialOptionsChangeOnlyTheKeysGiven) {
     EXPECT_EQ(rules.siegeExchanges, 1);
     EXPECT_EQ(gameType, 1);
 
-    const char* const savedStart = startFen;
     readGameOptions("board rescuezarn ", true);
     EXPECT_EQ(gameType, 4);
     EXPECT_EQ(rescueZarn, 1);
     EXPECT_EQ(rescueGeneral, 0);
-    EXPECT_EQ(startFen, savedStart);
+    // "startpos" now names the start of the game type set.
+    EXPECT_STREQ(startFen, GameTypeTable[4].setups[0].fen);
     EXPECT_EQ(output(), "");
+    readGameOptions("exchanges 1 ", true);
+    EXPECT_STREQ(startFen, GameTypeTable[4].setups[0].fen) << "no board word, no change";
 
     // Search settings are never read in partial mode.
     readGameOptions("defaultMoveTime 9 msgLevel 2 computerOnComputer 1", true);
@@ -269,7 +271,8 @@ TEST_F(GameFilesTest, AFullBlockSetsEveryAbsentKeyToZero) {
     EXPECT_EQ(rules.bondsmenLeaders, 0);
     EXPECT_EQ(rules.basePromotions, 0);
     EXPECT_EQ(rules.siegeExchanges, 0);
-    EXPECT_EQ(defaultMoveTime, 0.0);
+    // Without a move time and a depth limit the time held before stays.
+    EXPECT_EQ(defaultMoveTime, 3.0);
     EXPECT_EQ(msgLevel, 1);
     EXPECT_EQ(msgMask, 13u);
 
@@ -310,6 +313,29 @@ TEST_F(GameFilesTest, MoveTimesAndDepthsFromAFileStayUsable) {
     readGameOptions("defaultDepth -4 blackDepth 99999999999", false);
     EXPECT_EQ(defaultDepth, 0);
     EXPECT_EQ(blackDepth, INT32_MAX);
+}
+
+// An absent move time reads as 0: no time for White, and for Black the
+// time of White. It stands only where both sides' searches still end on a
+// depth limit or a time of Black's own; otherwise the time held before
+// stays, as for a value out of range.
+TEST_F(GameFilesTest, AnAbsentMoveTimeNeverLeavesASearchWithoutAnEnd) {
+    const struct {
+        const char* text;
+        double moveTime;
+    } cases[] = {
+        {"defaultDepth 0", 2.5},
+        {"defaultDepth 4", 2.5},
+        {"blackDepth 3 blackMoveTime 2", 2.5},
+        {"defaultDepth 4 blackDepth 3", 0},
+        {"defaultDepth 4 blackMoveTime 2", 0},
+        {"defaultMoveTime 5", 5},
+    };
+    for (const auto& c : cases) {
+        defaultMoveTime = 2.5;
+        readGameOptions(std::string("gameoptions [ board magician search: ") + c.text + " ]", false);
+        EXPECT_EQ(defaultMoveTime, c.moveTime) << c.text;
+    }
 }
 
 TEST_F(GameFilesTest, WrittenOptionsReadBackTheSame) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "eval/evaluate.h"
@@ -221,6 +222,31 @@ TEST_F(TimeCheckTest, ANodeLimitStopsWhenReached) {
     EXPECT_FALSE(stopsAfter(100000));
     rootPosition.nodeCount = 1000;
     EXPECT_TRUE(stopsAfter(0));
+}
+
+TEST_F(TimeCheckTest, ANodeLimitPastThirtyTwoBitsStopsWhenReached) {
+    searchLimits.nodes = 5'000'000'000;
+    rootPosition.nodeCount = 4'999'999'999;
+    EXPECT_FALSE(stopsAfter(100000));
+    rootPosition.nodeCount = 5'000'000'000;
+    EXPECT_TRUE(stopsAfter(0));
+}
+
+// A mate limit without a depth limit bounds the iterations at 4 plies a
+// move; a depth limit is its own bound.
+TEST(IterationLimitTest, ComesFromTheDepthOrTheMateLimit) {
+    const struct {
+        int32_t depth, mate, limit;
+    } cases[] = {
+        {0, 0, 0}, {7, 0, 7}, {0, 1, 4}, {0, 3, 12}, {20, 3, 20}, {5, 3, 5}, {0, -2, 1},
+        {0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
+    };
+    for (const auto& c : cases) {
+        SearchLimits limits;
+        limits.depth = c.depth;
+        limits.mate = c.mate;
+        EXPECT_EQ(iterationLimit(limits), c.limit) << "depth " << c.depth << " mate " << c.mate;
+    }
 }
 
 }  // namespace
