@@ -50,7 +50,10 @@ void startConsoleSearch(Position& pos, std::istream& words);
 void whenIdle(std::function<void()> action);
 
 // Runs the queued actions when no search runs; the command loop calls it
-// before every command.
+// before every command but "quit".
 void runDeferredActions();
+
+// Forgets the queued actions: after "quit" nothing would use what they do.
+void dropDeferredActions();
 
 }  // namespace varlok
