@@ -6,7 +6,7 @@
 // rules, the pool) wait until no search runs: whenIdle runs such a change
 // at once when the engine is idle, else queues it, and the command loop
 // runs the queue as soon as the search has ended, before any later command
-// that could depend on it.
+// that could depend on it. "quit" drops the queue: nothing would use it.
 //
 // The console game is shared between the command thread ("d" and the tool
 // commands, served during a search) and the end of a search, which appends
