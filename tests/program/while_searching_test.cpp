@@ -43,13 +43,19 @@ std::vector<SessionStep> oneThreadThen(const std::vector<SessionStep>& steps) {
     return all;
 }
 
-// The "info" and "bestmove" lines without the figures that depend on the
-// machine's speed.
+// The lines of each finished iteration and "bestmove", without the figures
+// that depend on the machine's speed. The root move being searched and the
+// bounds met on the way are shown only once the search has run for a while,
+// so a slow machine shows more of them.
 std::string searchLines(const RunResult& r) {
     std::string lines;
-    for (const std::string& line : linesOf(afterGreeting(r)))
-        if (line.rfind("info ", 0) == 0 || line.rfind("bestmove ", 0) == 0)
+    for (const std::string& line : linesOf(afterGreeting(r))) {
+        const bool shownLate = line.find(" currmove ") != std::string::npos
+                               || line.find(" upperbound ") != std::string::npos
+                               || line.find(" lowerbound ") != std::string::npos;
+        if ((line.rfind("info ", 0) == 0 && !shownLate) || line.rfind("bestmove ", 0) == 0)
             lines += line + "\n";
+    }
     return withoutNumbersAfter(lines, {" nps ", " time "});
 }
 
