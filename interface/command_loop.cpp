@@ -1,6 +1,7 @@
 #include "interface/command_loop.h"
 
 #include <iostream>
+#include <string>
 
 #include "board/display.h"
 #include "board/position.h"
@@ -17,7 +18,7 @@
 #include "interface/search_commands.h"
 #include "interface/settings.h"
 #include "interface/uci.h"
-#include "search/signals.h"
+#include "platform/output.h"
 #include "search/thread.h"
 #include "search/tt.h"
 
@@ -121,10 +122,14 @@ bool printEngineHelp(CommandCall&) {
     return true;
 }
 
+// Written whole under the output lock: the search writes its lines
+// meanwhile. "q" stops the search the way "stop" does, waking a search that
+// has finished its iterations and waits for the front end.
 void answerBusy(CommandCall& call) {
-    std::cout << colorName(call.pos.sideToMove) << " is still making a move...please wait (type q to quit search)\n";
+    writeLockedLine(std::string(colorName(call.pos.sideToMove))
+                    + " is still making a move...please wait (type q to quit search)");
     if (call.word == "q")
-        searchSignals.stopRequested.store(true, std::memory_order_relaxed);
+        stopCommand(call.word);
 }
 
 }  // namespace
@@ -138,12 +143,17 @@ void commandLoop(const std::string& commandText) {
     CommandLoopHooks hooks;
     hooks.searching = [] { return searchBusy.load(); };
     hooks.busyAnswer = answerBusy;
-    hooks.beforeCommand = runDeferredActions;
+    // "quit" ends the program: what waited for the search is dropped, so
+    // no table is allocated or zeroed that nothing would use.
+    hooks.beforeCommand = [](const std::string& word) {
+        if (word != "quit")
+            runDeferredActions();
+    };
     hooks.consoleLock = &consoleStateLock;
     runCommandLoop(pos, commandText, engineCommands(), hooks);
 
     threadPool.wait_search_done();
-    runDeferredActions();
+    dropDeferredActions();
     std::cout.flush();
 }
 

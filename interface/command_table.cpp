@@ -54,7 +54,7 @@ void runCommandLoop(Position& pos, const std::string& commandText, std::span<con
 
         // What waited for the end of the last search comes first.
         if (hooks.beforeCommand)
-            hooks.beforeCommand();
+            hooks.beforeCommand(word);
 
         const CommandRow* row = findRow(rows, word);
         const bool anyTime = row && row->whileSearching != WhileSearching::Refused;

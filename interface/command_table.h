@@ -68,7 +68,7 @@ using CommandTable = std::vector<CommandRow>;
 struct CommandLoopHooks {
     bool (*searching)() = nullptr;                    // null: the program never searches
     void (*busyAnswer)(CommandCall& call) = nullptr;  // the answer to a refused line
-    void (*beforeCommand)() = nullptr;                // runs before each line is served
+    void (*beforeCommand)(const std::string& word) = nullptr;  // runs before each line is served
     std::mutex* consoleLock = nullptr;                // held by the ServedLocked rows
 };
 

@@ -38,6 +38,7 @@ void onThreadOptions(const Option&) {
 
 OptionHandlers engineOptionHandlers() {
     OptionHandlers handlers;
+    handlers.afterSearch = whenIdle;
     handlers.useDebugLog = onUseDebugLog;
     handlers.evalWeights = onEvalWeights;
     handlers.threadOptions = onThreadOptions;

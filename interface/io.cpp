@@ -29,13 +29,9 @@ std::string engineIdText(bool forUci) {
 
 namespace {
 
-// The last character written to the log, shared by both directions so a
-// line takes the prefix of the direction of its first character.
-int lastLoggedChar = '\n';
-
 // Search threads write while the command thread reads and switches the log:
-// the log file, lastLoggedChar and the switch itself change only under this
-// lock, and each character logged passes under it.
+// the log file, the lines being gathered and the switch itself change only
+// under this lock, and each character logged passes under it.
 std::mutex logMutex;
 
 // Whether the log file is open; written under logMutex. A writer that reads
@@ -45,15 +41,27 @@ std::mutex logMutex;
 std::atomic<bool> logOn{false};
 
 // A stream buffer without a buffer of its own: every character passes
-// through it one at a time, so the log keeps the exact interleaving of
-// input and output. It stays in place for the whole run, so switching the
-// log never touches a buffer that another thread is writing through.
+// through it at once, so the program reads and writes as without the log.
+// The log gathers the characters of each direction into a line of its own
+// and writes the line whole, with its prefix, when its line end passes: a
+// line read while a search writes never mixes with a line written. It
+// stays in place for the whole run, so switching the log never touches a
+// buffer that another thread is writing through.
 class Tie : public std::streambuf {
 public:
     Tie(std::streambuf* wrapped, std::ofstream* file, const char* prefix)
         : wrapped_(wrapped), file_(file), prefix_(prefix) {}
 
     std::streambuf* wrapped() const { return wrapped_; }
+
+    // Logs a line begun but not ended, with a line end, so that every line
+    // of the log stays marked; called under logMutex as the log stops.
+    void endLine() {
+        if (line_.empty())
+            return;
+        line_ += '\n';
+        writeLine();
+    }
 
 protected:
     int_type overflow(int_type c) override {
@@ -107,15 +115,25 @@ protected:
 
 private:
     void log(int_type c) {
+        const char ch = traits_type::to_char_type(c);
+        line_ += ch;
+        if (ch == '\n')
+            writeLine();
+    }
+
+    // The log's own failure must not make the program's streams fail, so
+    // its results are not looked at.
+    void writeLine() {
         std::streambuf* out = file_->rdbuf();
-        if (lastLoggedChar == '\n')
-            out->sputn(prefix_, 3);
-        lastLoggedChar = out->sputc(traits_type::to_char_type(c));
+        out->sputn(prefix_, 3);
+        out->sputn(line_.data(), std::streamsize(line_.size()));
+        line_.clear();
     }
 
     std::streambuf* wrapped_;
     std::ofstream* file_;
     const char* prefix_;
+    std::string line_;  // the characters of this direction since its last line end
 };
 
 // Puts the two Tie objects in place of the standard streams' buffers when
@@ -152,6 +170,8 @@ public:
         std::lock_guard<std::mutex> guard(logMutex);
         if (!file.is_open())
             return;
+        in.endLine();
+        out.endLine();
         logOn.store(false, std::memory_order_relaxed);
         file.close();
     }
@@ -172,10 +192,14 @@ IoLog& ioLog() {
 void installIoLog() { (void)ioLog(); }
 
 void startIoLog(bool on) {
+    // Switched between the lines written under the output lock, so that
+    // none of them is logged in part.
+    outputLock(std::cout, OutputAcquire);
     if (on)
         ioLog().start();
     else
         ioLog().stop();
+    outputLock(std::cout, OutputRelease);
 }
 
 }  // namespace varlok

@@ -3,7 +3,9 @@
 //
 // The input/output log copies every character read from standard input and
 // written to standard output into "io_log.txt", each line prefixed with
-// ">> " (read) or "<< " (written).
+// ">> " (read) or "<< " (written). A line goes into the log whole once its
+// line end has passed, so lines read while a search writes stay apart from
+// the lines written.
 #pragma once
 
 #include <cstdint>

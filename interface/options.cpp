@@ -12,6 +12,14 @@ namespace varlok {
 
 EngineOptions engineOptions;
 
+namespace {
+
+// The program's way of keeping a change until a running search has ended;
+// null in a program that never searches.
+void (*runAfterSearch)(std::function<void()> change) = nullptr;
+
+}  // namespace
+
 int32_t parseInt(const std::string& text, bool* overflow) {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
@@ -109,6 +117,7 @@ void onUseDebugLog(const Option& option) { startIoLog(int(option) != 0); }
 void initOptions(const OptionHandlers& h) {
     const int cpus = optionCpuCount();
     EngineOptions& o = engineOptions;
+    runAfterSearch = h.afterSearch;
     // Each option is built before its entry is inserted, so its index is
     // the table's size at that moment: the insertion order.
     o["Use Debug Log"] = Option(false, false, h.useDebugLog);
@@ -136,6 +145,8 @@ void initOptions(const OptionHandlers& h) {
     o["Minimum Thinking Time"] = Option(false, 20, 0, 5000, nullptr);
     o["Slow Mover"] = Option(false, 100, 10, 1000, nullptr);
     o["UCI_AnalyseMode"] = Option(false, false, h.evalWeights);
+    // The log only copies the streams: it may be switched while a search writes.
+    o["Use Debug Log"].appliesDuringSearch = true;
 }
 
 std::ostream& printOptions(std::ostream& os) {
@@ -169,10 +180,16 @@ void setoptionCommand(std::istream& words) {
     const std::string name = joinWords(words, "value");
     const std::string value = joinWords(words, nullptr);
     auto it = engineOptions.find(name);
-    if (it != engineOptions.end())
-        it->second = value;
-    else
+    if (it == engineOptions.end()) {
         writeLockedLine("No such option: " + name);
+        return;
+    }
+    // The table never loses an entry, so the option outlives the wait.
+    Option& option = it->second;
+    if (option.appliesDuringSearch || !runAfterSearch)
+        option = value;
+    else
+        runAfterSearch([&option, value] { option = value; });
 }
 
 }  // namespace varlok

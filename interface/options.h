@@ -6,9 +6,16 @@
 // listing order. A change handler runs after every accepted assignment and
 // when a button is pressed; rejected values change nothing and print
 // nothing.
+//
+// A search reads what the options set up (evaluation weights, the table,
+// the pool, its settings) while it runs, so a "setoption" line received
+// during a search is kept and applied, in the order received, once the
+// search has ended. Only an option marked appliesDuringSearch (the
+// input/output log, which the search does not read) changes at once.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -38,6 +45,7 @@ public:
     int32_t max = 0;
     uint64_t index = 0;
     OptionHandler changeHandler = nullptr;
+    bool appliesDuringSearch = false;
 };
 
 struct OptionNameLess {
@@ -55,7 +63,10 @@ extern EngineOptions engineOptions;
 
 // Handlers of the options whose change must take effect at once. The
 // engine and the rules service build the same table with their own set.
+// afterSearch runs a change of "setoption" at once when no search runs,
+// else once the search has ended; without it every change applies at once.
 struct OptionHandlers {
+    void (*afterSearch)(std::function<void()> change) = nullptr;
     OptionHandler useDebugLog = nullptr;
     OptionHandler evalWeights = nullptr;
     OptionHandler threadOptions = nullptr;
@@ -68,7 +79,9 @@ void initOptions(const OptionHandlers& handlers);
 // The visible options in index order, each starting with a line feed.
 std::ostream& printOptions(std::ostream& os);
 
-// "setoption" with the rest of its line.
+// "setoption" with the rest of its line. An unknown name is answered at
+// once; a change waits for the end of a running search unless the option
+// applies during one.
 void setoptionCommand(std::istream& words);
 
 // Handler of "Use Debug Log": switches the input/output log.

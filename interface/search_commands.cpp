@@ -182,6 +182,11 @@ void whenIdle(std::function<void()> action) {
     deferredActions.push_back(std::move(action));
 }
 
+void dropDeferredActions() {
+    std::lock_guard<std::mutex> guard(deferredLock);
+    deferredActions.clear();
+}
+
 void runDeferredActions() {
     if (searchBusy)
         return;

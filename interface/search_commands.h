@@ -6,7 +6,7 @@
 // rules, the pool) wait until no search runs: whenIdle runs such a change
 // at once when the engine is idle, else queues it, and the command loop
 // runs the queue as soon as the search has ended, before any later command
-// that could depend on it.
+// that could depend on it. "quit" drops the queue: nothing would use it.
 //
 // The console game is shared between the command thread ("d" and the tool
 // commands, served during a search) and the end of a search, which appends
@@ -50,7 +50,10 @@ void startConsoleSearch(Position& pos, std::istream& words);
 void whenIdle(std::function<void()> action);
 
 // Runs the queued actions when no search runs; the command loop calls it
-// before every command.
+// before every command but "quit".
 void runDeferredActions();
+
+// Forgets the queued actions: after "quit" nothing would use what they do.
+void dropDeferredActions();
 
 }  // namespace varlok

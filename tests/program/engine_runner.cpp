@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,8 +273,10 @@ SessionResult runSessionOnce(const std::string& command, const std::vector<Sessi
     }
     close(fromChild[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     setEnding(result, status);
+    result.peakMemoryKb = usage.ru_maxrss;
     result.errors = readFile(errorPath);
     // A program that never got as far as its first word (seen once under
     // wine): what it said on standard error tells why.

@@ -74,7 +74,11 @@ struct SessionStep {
 // last step standard input is closed. Standard error is kept in errors.
 // A run that stops answering is ended after a generous guard (a fault, not
 // a timing limit: every wait is for an answer the program owes).
-struct SessionResult : RunResult {};
+struct SessionResult : RunResult {
+    // The largest resident size the program reached, in KiB, as the system
+    // counts it for the process the session started.
+    long peakMemoryKb = 0;
+};
 SessionResult runSession(const std::string& command, const std::vector<SessionStep>& steps,
                          const std::vector<std::string>& args = {});
 

@@ -53,7 +53,7 @@ protected:
         busy = false;
         hooks_.searching = [] { return busy; };
         hooks_.busyAnswer = [](CommandCall& call) { std::cout << "busy with " << call.word << "\n"; };
-        hooks_.beforeCommand = [] { served += "<before>"; };
+        hooks_.beforeCommand = [](const std::string&) { served += "<before>"; };
         hooks_.consoleLock = &lock;
     }
     void TearDown() override { std::cout.rdbuf(saved_); }

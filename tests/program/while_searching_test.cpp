@@ -1,0 +1,234 @@
+// Lines that reach the engine while a search runs: "q" in the busy answer,
+// busy answers among the search's own lines, the input/output log, option
+// changes that must wait for the search's end, and "quit" with a table
+// resize still waiting. Each test passes or fails the same way however
+// the search and the command thread are scheduled; the ones about
+// interleaving send many lines so that the unlucky moment comes often.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_runner.h"
+
+namespace varlok::testing {
+namespace {
+
+const std::string BusyAnswer = "WHITE is still making a move...please wait (type q to quit search)";
+
+// A middle-game "magician" position that is no start position, so no
+// opening move replaces the search.
+const std::string MiddleGame = "wfw5/wks1ma2/wn1wa3/aa6/5AA1/4N2W/2AAMSKW/4WWFW w 8 1";
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+size_t countStarting(const std::string& text, const std::string& prefix) {
+    size_t count = 0;
+    for (const std::string& line : linesOf(text))
+        count += line.rfind(prefix, 0) == 0;
+    return count;
+}
+
+// One search thread and no opening book, then the steps.
+std::vector<SessionStep> oneThreadThen(const std::vector<SessionStep>& steps) {
+    std::vector<SessionStep> all = {{"setoption name Threads value 1", ""}, {"setoption name OwnBook value false", ""}};
+    all.insert(all.end(), steps.begin(), steps.end());
+    return all;
+}
+
+// The lines of each finished iteration and "bestmove", without the figures
+// that depend on the machine's speed. The root move being searched and the
+// bounds met on the way are shown only once the search has run for a while,
+// so a slow machine shows more of them.
+std::string searchLines(const RunResult& r) {
+    std::string lines;
+    for (const std::string& line : linesOf(afterGreeting(r))) {
+        const bool shownLate = line.find(" currmove ") != std::string::npos
+                               || line.find(" upperbound ") != std::string::npos
+                               || line.find(" lowerbound ") != std::string::npos;
+        if ((line.rfind("info ", 0) == 0 && !shownLate) || line.rfind("bestmove ", 0) == 0)
+            lines += line + "\n";
+    }
+    return withoutNumbersAfter(lines, {" nps ", " time "});
+}
+
+// "q" ends a search as "stop" does, also one that has run out of iterations
+// and waits for the front end: the search's answer must follow the busy
+// answer, without another line from the front end to wake it. A search
+// that missed the wake would never answer, and the session's guard would
+// end it as hung.
+TEST(WhileSearching, QEndsASearchThatWaitsForTheFrontEnd) {
+    const struct {
+        const char* position;
+        const char* go;
+        const char* searched;  // shown once the search has begun
+    } cases[] = {
+        // No root move at all: the search reports depth 0 and waits.
+        {"position startpos", "go infinite searchmoves a1a2", "info depth 0 "},
+        // A mate in one ends the iterations early.
+        {"position fen k7/2N5/S7/8/5F2/8/8/6K1 w 0 1", "go infinite", "score mate 1 "},
+        // A search still iterating.
+        {"position startpos", "go infinite", "info depth 2 "},
+    };
+    for (const auto& c : cases) {
+        const SessionResult r =
+            engineSession(oneThreadThen({{c.position, ""}, {c.go, c.searched}, {"q", "bestmove "}}));
+        const std::string out = afterGreeting(r);
+        EXPECT_EQ(countStarting(out, BusyAnswer), 1u) << c.go << "\n" << out;
+        EXPECT_EQ(countStarting(out, "bestmove "), 1u) << c.go << "\n" << out;
+        EXPECT_LT(out.find(BusyAnswer), out.find("bestmove ")) << c.go;
+        EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+    }
+}
+
+// Busy answers are written while the search writes its lines; each one must
+// stay a line of its own. Many threads and lines per iteration keep the
+// search writing while thousands of refused lines arrive.
+TEST(WhileSearching, BusyAnswersNeverTearTheSearchLines) {
+    std::string batch;
+    constexpr int LinesPerBatch = 500;
+    constexpr int Batches = 20;
+    for (int i = 0; i < LinesPerBatch; ++i)
+        batch += "position startpos\n";
+    batch += "isready";
+    std::vector<SessionStep> steps = {{"setoption name Threads value 4", ""},
+                                      {"setoption name OwnBook value false", ""},
+                                      {"setoption name MultiPV value 40", ""},
+                                      {"position startpos moves d1c2 e8f7", ""},
+                                      {"go infinite", "info depth"}};
+    for (int i = 0; i < Batches; ++i)
+        steps.push_back({batch, "readyok"});
+    steps.push_back({"stop", "bestmove"});
+    const SessionResult r = engineSession(steps);
+    EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+
+    int busyCount = 0;
+    int readyCount = 0;
+    int bestCount = 0;
+    for (const std::string& line : linesOf(afterGreeting(r))) {
+        if (line == BusyAnswer)
+            ++busyCount;
+        else if (line == "readyok")
+            ++readyCount;
+        else if (line.rfind("bestmove ", 0) == 0)
+            ++bestCount;
+        else
+            EXPECT_EQ(line.rfind("info depth ", 0), 0u) << line;
+        EXPECT_TRUE(line == BusyAnswer || line.find("is still making") == std::string::npos) << line;
+    }
+    EXPECT_EQ(busyCount, LinesPerBatch * Batches);
+    EXPECT_EQ(readyCount, Batches);
+    EXPECT_EQ(bestCount, 1);
+}
+
+// "quit" ends the program without resizing the table: a resize asked for
+// during the search and still waiting is dropped, also when the search has
+// already ended when "quit" comes. A resize that ran would fill a table of
+// 2048 MB, which the program's largest resident size shows (a measure of
+// memory, not of time). Wine's processes are not the program's own, so
+// there only the answers are checked.
+TEST(WhileSearching, QuitNeverResizesTheTable) {
+    const std::vector<SessionStep> search = {{"position fen " + MiddleGame, ""}, {"go infinite", "info depth 2 "}};
+    const struct {
+        const char* name;
+        std::vector<SessionStep> then;
+    } cases[] = {
+        {"nothing asked", {{"stop", "bestmove "}, {"quit", ""}}},
+        {"quit during the search", {{"setoption name Hash value 2048", ""}, {"quit", ""}}},
+        {"quit after the search", {{"setoption name Hash value 2048", ""}, {"stop", "bestmove "}, {"quit", ""}}},
+    };
+    long plainPeakKb = 0;
+    for (const auto& c : cases) {
+        std::vector<SessionStep> steps = search;
+        steps.insert(steps.end(), c.then.begin(), c.then.end());
+        const SessionResult r = engineSession(oneThreadThen(steps));
+        EXPECT_EQ(countStarting(r.out, "bestmove "), 1u) << c.name << "\n" << r.out;
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << endingOf(r);
+        if (!engineIsNative())
+            continue;
+        ASSERT_GT(r.peakMemoryKb, 0) << c.name;
+        if (plainPeakKb == 0)
+            plainPeakKb = r.peakMemoryKb;
+        else
+            EXPECT_LT(r.peakMemoryKb, plainPeakKb + 1024 * 1024) << c.name;
+    }
+}
+
+// With "Use Debug Log" on, each line read is in io_log.txt whole after
+// ">> " and each line written whole after "<< ", even when lines arrive
+// while the search writes: the two directions, each in its order, are
+// exactly what was sent and what standard output shows.
+TEST(WhileSearching, DebugLogKeepsEveryLineWhole) {
+    std::vector<SessionStep> steps = {{"setoption name Use Debug Log value true", ""}};
+    std::vector<std::string> sent;
+    const auto send = [&](const std::string& line, WaitTexts waitFor) {
+        steps.push_back({line, std::move(waitFor)});
+        sent.push_back(line);
+    };
+    send("setoption name Threads value 1", "");
+    send("setoption name OwnBook value false", "");
+    send("setoption name MultiPV value 12", "");
+    send("position fen " + MiddleGame, "");
+    constexpr int Rounds = 50;
+    for (int round = 0; round < Rounds; ++round) {
+        send("go depth 3", "");
+        for (int i = 0; i < 29; ++i)
+            send("isready", "");
+        send("isready", "bestmove ");
+    }
+    const SessionResult r = engineSession(steps);
+    EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+    EXPECT_EQ(countStarting(r.out, "bestmove "), size_t(Rounds));
+
+    std::vector<std::string> read;
+    std::vector<std::string> written;
+    for (const std::string& line : linesOf(readFile(r.workDir + "/io_log.txt"))) {
+        if (line.rfind(">> ", 0) == 0)
+            read.push_back(line.substr(3));
+        else if (line.rfind("<< ", 0) == 0)
+            written.push_back(line.substr(3));
+        else
+            ADD_FAILURE() << "a line of neither direction: " << line;
+    }
+    EXPECT_EQ(read, sent);
+    EXPECT_EQ(written, linesOf(afterGreeting(r)));
+}
+
+// An option that changes the evaluation, sent while a fixed-depth search
+// runs, leaves that search alone: its lines are those of the search without
+// the change. The next search, after a new game, is the one the option
+// gives from the start. One thread makes each search the same every time.
+TEST(WhileSearching, OptionChangesWaitForTheSearchToEnd) {
+    const std::string position = "position fen " + MiddleGame;
+    const std::string change = "setoption name Mobility (Middle Game) value 0";
+    const std::string go = "go depth 12";
+
+    const std::string plain = searchLines(engineSession(oneThreadThen({{position, ""}, {go, "bestmove "}})));
+    const std::string changed =
+        searchLines(engineSession(oneThreadThen({{change, ""}, {position, ""}, {go, "bestmove "}})));
+    ASSERT_NE(plain, changed) << "the option must change the search";
+
+    const SessionResult r = engineSession(oneThreadThen({{position, ""},
+                                                         {go, "info depth 8 "},
+                                                         {change, ""},
+                                                         {"isready", "readyok"},
+                                                         {"ucinewgame", "bestmove "},
+                                                         {position, ""},
+                                                         {go, "bestmove "}}));
+    const std::string both = searchLines(r);
+    const size_t second = both.find("info depth 1 ", both.find("bestmove "));
+    ASSERT_NE(second, std::string::npos) << r.out;
+    EXPECT_EQ(both.substr(0, second), plain);
+    EXPECT_EQ(both.substr(second), changed);
+    EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+}
+
+}  // namespace
+}  // namespace varlok::testing
