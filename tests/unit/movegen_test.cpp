@@ -588,14 +588,10 @@ TEST(DropoffPlacements, LegalExactlyWhenTheLeaderIsSafeAfterwards) {
         const Color us = pos.sideToMove, them = ~us;
         // Positions of a real game only: both sides led, the waiting side
         // not in check, and no side with three Bondsmen (whose exchanges
-        // with the leader write a diagnostic line). Left out as well: a
-        // mover whose Zarn_archer could grow into a Zarn by an exchange
-        // with its only Bondsman, which the engine judges by the old form
-        // while the reference judges the new one; no dropoff is involved.
+        // with the leader write a diagnostic line).
         if (leaderSquare(pos, WHITE) == NoSquare || leaderSquare(pos, BLACK) == NoSquare ||
             (isSingleLeader(pos, them) && slowLeaderAttacked(pos, them)) || pos.Piececount[WHITE][Bondsman] > 2 ||
-            pos.Piececount[BLACK][Bondsman] > 2 ||
-            (pos.Piececount[us][Zarn_archer] > 0 && pos.Piececount[us][Bondsman] == 1))
+            pos.Piececount[BLACK][Bondsman] > 2)
             continue;
         const Square from = pos.siege2CaptiveSquare[WHITE] != NoSquare ? pos.siege2CaptiveSquare[WHITE]
                                                                        : pos.siege2CaptiveSquare[BLACK];
