@@ -383,7 +383,11 @@ bool isPL(const Position& pos, Move m) {
         }
         break;
     case PROMOTION:
-        if (!isPromotion(pos, from, to)) {
+        // In check only the leader promotes on a base square: any other
+        // piece that answers the check steps there as it is, and promotes
+        // only by what it captures.
+        if (!isPromotion(pos, from, to) ||
+            (pos.st->checkers && from != leaderSquare(pos, us) && !isCapturePromotion(pos, from, to))) {
             ++pos.statistics.refusedPromotion;
             return false;
         }
