@@ -362,7 +362,8 @@ TEST_F(LegalityTest, DropoffsAreJudgedOnTheBoardTheyLeave) {
 // A Zarn_archer that exchanges with its side's only Bondsman becomes the
 // single leader, a Zarn, on its own square: it is judged as that Zarn. A
 // Sword beside it cannot take a Zarn (unless Swords take mounts); an Archer
-// can. The last case is a "rescuezarn" placement with Black to move.
+// can. The last case is a "rescuezarn" placement with Black to move. Leaf
+// counts are the reference's, by plies.
 TEST_F(LegalityTest, AZarnArcherGrowingIntoTheLeaderIsJudgedAsAZarn) {
     struct Case {
         int type;
@@ -371,12 +372,14 @@ TEST_F(LegalityTest, AZarnArcherGrowingIntoTheLeaderIsJudgedAsAZarn) {
         const char* from;
         const char* to;
         bool legal;
+        std::vector<uint64_t> leaves;
     };
     const Case cases[] = {
-        {1, false, "7k/8/8/8/8/5s2/4J3/4F3 w 0 1", "e2", "e1", true},
-        {1, true, "7k/8/8/8/8/5s2/4J3/4F3 w 0 1", "e2", "e1", false},
-        {1, false, "7k/8/8/8/8/5a2/4J3/4F3 w 0 1", "e2", "e1", false},
-        {4, false, "5F2/8/8/8/8/4fj2/6SM/7a b 0 1 - 1 h1 1 DropoffSquaresBlack { h1 b2 }", "f3", "e3", true},
+        {1, false, "7k/8/8/8/8/5s2/4J3/4F3 w 0 1", "e2", "e1", true, {23, 325, 7800}},
+        {1, true, "7k/8/8/8/8/5s2/4J3/4F3 w 0 1", "e2", "e1", false, {}},
+        {1, false, "7k/8/8/8/8/5a2/4J3/4F3 w 0 1", "e2", "e1", false, {22, 393, 9187}},
+        {4, false, "5F2/8/8/8/8/4fj2/6SM/7a b 0 1 - 1 h1 1 DropoffSquaresBlack { h1 b2 }", "f3", "e3", true,
+         {36, 632, 20208}},
     };
     for (const Case& c : cases) {
         rules.swordsCaptureMounts = c.swordsCaptureMounts;
@@ -394,6 +397,10 @@ TEST_F(LegalityTest, AZarnArcherGrowingIntoTheLeaderIsJudgedAsAZarn) {
             EXPECT_EQ(typeOf(pos.boardPieces[sq(c.from)]), Zarn) << c.fen;
             EXPECT_TRUE(isSingleLeader(pos, ~pos.sideToMove)) << c.fen;
             undo_move(pos, m);
+        }
+        for (size_t plies = 1; plies <= c.leaves.size(); ++plies) {
+            EXPECT_EQ(perft(pos, Depth(2 * plies)), c.leaves[plies - 1]) << c.fen << " plies " << plies;
+            EXPECT_EQ(slowPerft(pos, int(plies)), c.leaves[plies - 1]) << c.fen << " plies " << plies;
         }
     }
 }
