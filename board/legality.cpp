@@ -18,6 +18,14 @@ constexpr Bitboard bit(Square s) { return Bitboard(1) << s; }
 constexpr bool isMountType(PieceType t) { return t == Warrior || t == Bondsman || t == Zarn; }
 constexpr bool isMagicianType(PieceType t) { return t == Magician || t == Magician1 || t == Magician2; }
 
+// In check the evasions promote the leader wherever it may promote, and
+// any other piece only by what it captures: onto a base square it steps as
+// it is. So there each pair of squares has one word.
+bool promotesInCheck(const Position& pos, Square from, Square to) {
+    return isCapturePromotion(pos, from, to) ||
+           (from == leaderSquare(pos, pos.sideToMove) && isPromotion(pos, from, to));
+}
+
 bool liveCaptive(const Position& pos, Color c) {
     return pos.siege2CaptiveAlive[c] && !pos.siege2CaptiveReleased[c];
 }
@@ -366,6 +374,10 @@ bool isPL(const Position& pos, Move m) {
             ++pos.statistics.refusedNormal;
             return false;
         }
+        if (pos.st->checkers && promotesInCheck(pos, from, to)) {
+            ++pos.statistics.refusedNormal;
+            return false;
+        }
         break;
     case DEMOTION:
         if (!isDemotion(pos, from, to)) {
@@ -383,11 +395,7 @@ bool isPL(const Position& pos, Move m) {
         }
         break;
     case PROMOTION:
-        // In check only the leader promotes on a base square: any other
-        // piece that answers the check steps there as it is, and promotes
-        // only by what it captures.
-        if (!isPromotion(pos, from, to) ||
-            (pos.st->checkers && from != leaderSquare(pos, us) && !isCapturePromotion(pos, from, to))) {
+        if (!isPromotion(pos, from, to) || (pos.st->checkers && !promotesInCheck(pos, from, to))) {
             ++pos.statistics.refusedPromotion;
             return false;
         }

@@ -407,10 +407,10 @@ TEST_F(LegalityTest, AZarnArcherGrowingIntoTheLeaderIsJudgedAsAZarn) {
 
 // In check only the leader promotes on a base square (a7, a8, b7, b8 for
 // White); another piece that takes the checker there, or blocks there,
-// steps as it is unless the capture itself promotes it. isPL takes the
-// promotion word exactly where the legal list has it, and always the word
-// the legal list gives.
-TEST_F(LegalityTest, InCheckIsPLTakesThePromotionWordOnlyWhereTheEvasionsGiveIt) {
+// steps as it is unless the capture itself promotes it. Of the plain and
+// the promotion word of the squares, isPL (with PLLegal) takes exactly the
+// one the legal list gives.
+TEST_F(LegalityTest, InCheckIsPLTakesOnlyTheWordTheEvasionsGive) {
     struct Case {
         bool capturePromotions;
         const char* fen;
@@ -435,9 +435,10 @@ TEST_F(LegalityTest, InCheckIsPLTakesThePromotionWordOnlyWhereTheEvasionsGiveIt)
         const Move given = legalMove(pos, c.from, c.to);
         ASSERT_NE(given, NoMove) << c.fen;
         EXPECT_EQ(moveType(given), c.type) << c.fen;
-        EXPECT_TRUE(isPL(pos, given)) << c.fen;
-        const Move promotion = moveWord(sq(c.from), sq(c.to), 0, PROMOTION);
-        EXPECT_EQ(isPL(pos, promotion) && legal(promotion), given == promotion) << c.fen;
+        for (const MoveType type : {NORMAL, PROMOTION}) {
+            const Move word = moveWord(sq(c.from), sq(c.to), 0, type);
+            EXPECT_EQ(isPL(pos, word) && legal(word), word == given) << c.fen << " type " << type;
+        }
         EXPECT_EQ(sorted(wordsOfLegal(pos)), slowLegalMoves(pos)) << c.fen;
     }
 }
