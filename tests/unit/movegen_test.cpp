@@ -153,11 +153,15 @@ Move promotionTwin(Move m) { return m | (Move(PROMOTION) << 14); }
             return ::testing::AssertionFailure() << "check by " << moveListText({m}) << "not announced" << where;
     }
 
-    // A stored word passes both gates exactly when it is a legal move.
-    if (sweepWords)
+    // A stored word passes both gates exactly when it is a legal move. Out
+    // of check a plain step onto a base square passes where its promotion
+    // is legal, as quiet checks give it; in check each pair of squares has
+    // one word, and every such position is swept.
+    if (sweepWords || inCheck)
         for (Move m = 0; m < 0x10000; ++m)
             if (isPL(pos, m) && PLLegal(pos, m, pinned) && !std::binary_search(legal.begin(), legal.end(), m) &&
-                !(moveType(m) == NORMAL && std::binary_search(legal.begin(), legal.end(), promotionTwin(m))))
+                !(!inCheck && moveType(m) == NORMAL &&
+                  std::binary_search(legal.begin(), legal.end(), promotionTwin(m))))
                 return ::testing::AssertionFailure() << "isPL and PLLegal accept " << moveListText({m}) << "word "
                                                      << m << ", which is no legal move" << where;
     return ::testing::AssertionSuccess();
