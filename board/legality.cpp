@@ -18,6 +18,14 @@ constexpr Bitboard bit(Square s) { return Bitboard(1) << s; }
 constexpr bool isMountType(PieceType t) { return t == Warrior || t == Bondsman || t == Zarn; }
 constexpr bool isMagicianType(PieceType t) { return t == Magician || t == Magician1 || t == Magician2; }
 
+// In check the evasions promote the leader wherever it may promote, and
+// any other piece only by what it captures: onto a base square it steps as
+// it is. So there each pair of squares has one word.
+bool promotesInCheck(const Position& pos, Square from, Square to) {
+    return isCapturePromotion(pos, from, to) ||
+           (from == leaderSquare(pos, pos.sideToMove) && isPromotion(pos, from, to));
+}
+
 bool liveCaptive(const Position& pos, Color c) {
     return pos.siege2CaptiveAlive[c] && !pos.siege2CaptiveReleased[c];
 }
@@ -114,6 +122,47 @@ Square leaderLeftWithout(const Position& pos, Color c, Square gone) {
     return NoSquare;
 }
 
+// Some moves change more of the board than the quick tests follow, so they
+// are made on a copy and judged on the board they leave, with the leaders
+// each side has then:
+// - a dropoff: the carrier may take a piece (perhaps the last Zarn form of
+//   its colour) or walk into a tower, and the captive it leaves behind may
+//   come back as a Zarn of either colour, which blocks some lines and
+//   attacks along others;
+// - a Zarn_archer's exchange with its side's only Bondsman: the side goes
+//   from two leaders to one, a Zarn, which Swords cannot take.
+// In check, the leader in check must be safe afterwards: becoming led by
+// two pieces does not answer a check. Out of check, a side then led by two
+// pieces is safe; a side led by one needs that one safe.
+// Kept out of line: the copy is large and these moves are rare.
+[[gnu::noinline]] bool leaderSafeAfter(const Position& pos, Move m) {
+    const Color us = pos.sideToMove;
+    const Color them = ~us;
+    const Square ksq = leaderSquare(pos, us);
+    const bool inCheck = pos.st->checkers != 0;
+
+    Position after;
+    copyPosition(after, pos);
+    PositionState st;
+    do_move(after, m, st, false);
+
+    Square k;
+    if (inCheck) {
+        k = fromSquare(m) == ksq ? toSquare(m) : ksq;
+        const Piece leader = after.boardPieces[k];
+        if (leader == NoPiece || colorOf(leader) != us)
+            return false;  // the leader walked into a tower
+    } else {
+        if (hasTwoLeaders(after, us))
+            return true;
+        k = leaderSquare(after, us);
+        if (k == NoSquare)
+            return false;
+    }
+    const Bitboard occ = occupied(after);
+    return !(leaderCheckers(after, us) & squareAttackers(after, k, occ, occ, them));
+}
+
 bool legalForTwoLeaders(const Position& pos, Move m) {
     const Color us = pos.sideToMove;
     const Square from = fromSquare(m);
@@ -123,8 +172,9 @@ bool legalForTwoLeaders(const Position& pos, Move m) {
     if (moveType(m) == EXCHANGE) {
         if (typeOf(pos.boardPieces[from]) == Zarn_archer && typeOf(pos.boardPieces[to]) == Bondsman &&
             pos.Piececount[us][Bondsman] == 1) {
-            // The Zarn_archer grows into the single leader on its own square.
-            if (leaderAttackedAfter(pos, us, m, from))
+            // The Zarn_archer grows into the single leader on its own square,
+            // and as a Zarn no longer fears the Swords that threaten it now.
+            if (!leaderSafeAfter(pos, m))
                 return false;
         } else if (to == ksq) {
             // The partner on the leader square loses its rank; only when one
@@ -153,43 +203,6 @@ bool legalForTwoLeaders(const Position& pos, Move m) {
         return true;
     const Square r = leaderLeftWithout(pos, us, from);
     return r == NoSquare || !leaderAttackedAfter(pos, us, m, r);
-}
-
-// A dropoff changes more of the board than any other move: the carrier
-// may take a piece (perhaps the last Zarn form of its colour) or walk into a
-// tower, and the captive it leaves behind may come back as a Zarn of either
-// colour, which blocks some lines and attacks along others. So the move is
-// made on a copy and judged on the board it leaves, with the leaders each
-// side has then. In check, the leader in check must be safe afterwards:
-// becoming led by two pieces does not answer a check. Out of check, a side
-// then led by two pieces is safe; a side led by one needs that one safe.
-// Kept out of line: the copy is large and dropoffs are rare.
-[[gnu::noinline]] bool dropoffLeavesLeaderSafe(const Position& pos, Move m) {
-    const Color us = pos.sideToMove;
-    const Color them = ~us;
-    const Square ksq = leaderSquare(pos, us);
-    const bool inCheck = pos.st->checkers != 0;
-
-    Position after;
-    copyPosition(after, pos);
-    PositionState st;
-    do_move(after, m, st, false);
-
-    Square k;
-    if (inCheck) {
-        k = fromSquare(m) == ksq ? toSquare(m) : ksq;
-        const Piece leader = after.boardPieces[k];
-        if (leader == NoPiece || colorOf(leader) != us)
-            return false;  // the leader walked into a tower
-    } else {
-        if (hasTwoLeaders(after, us))
-            return true;
-        k = leaderSquare(after, us);
-        if (k == NoSquare)
-            return false;
-    }
-    const Bitboard occ = occupied(after);
-    return !(leaderCheckers(after, us) & squareAttackers(after, k, occ, occ, them));
 }
 
 }  // namespace
@@ -256,7 +269,7 @@ bool PLLegal(const Position& pos, Move m, Bitboard pinned) {
 
     // A dropoff, for either kind of side, is judged on the board it leaves.
     if (rescueZarn && captiveAction(m) == Dropoff) [[unlikely]]
-        return dropoffLeavesLeaderSafe(pos, m);
+        return leaderSafeAfter(pos, m);
 
     // A. A side led by two pieces is never in check: it only has to keep
     // its remaining leader safe when it is about to lose one.
@@ -361,6 +374,10 @@ bool isPL(const Position& pos, Move m) {
             ++pos.statistics.refusedNormal;
             return false;
         }
+        if (pos.st->checkers && promotesInCheck(pos, from, to)) {
+            ++pos.statistics.refusedNormal;
+            return false;
+        }
         break;
     case DEMOTION:
         if (!isDemotion(pos, from, to)) {
@@ -378,7 +395,7 @@ bool isPL(const Position& pos, Move m) {
         }
         break;
     case PROMOTION:
-        if (!isPromotion(pos, from, to)) {
+        if (!isPromotion(pos, from, to) || (pos.st->checkers && !promotesInCheck(pos, from, to))) {
             ++pos.statistics.refusedPromotion;
             return false;
         }

@@ -113,25 +113,30 @@ bool isBasePromotion(Color c, PieceType pt, Square to, bool occupied) {
            pt != Magician1 && (BasePromotionSquares[c] & bit(to)) && !(pt == Magician && occupied);
 }
 
+bool isCapturePromotion(const Position& pos, Square from, Square to) {
+    if (!rules.capturePromotions)
+        return false;
+    const Piece mover = pos.boardPieces[from];
+    const Piece victim = pos.boardPieces[to];
+    if (victim == NoPiece || colorOf(victim) == colorOf(mover))
+        return false;
+    const PieceType mt = typeOf(mover);
+    const PieceType vt = typeOf(victim);
+    const bool swordLike = mt == Sword || mt == Zarn_sword;
+    if (swordLike && vt == Archer)
+        return true;
+    if ((mt == Archer || mt == Assassin || mt == Zarn_archer) && isMount(vt))
+        return true;
+    return rules.swordsCaptureMounts && swordLike && isMount(vt);
+}
+
 bool isPromotion(const Position& pos, Square from, Square to) {
     const Piece mover = pos.boardPieces[from];
     const Piece victim = pos.boardPieces[to];
     if (victim != NoPiece && colorOf(victim) == colorOf(mover))
         return false;
-    const PieceType mt = typeOf(mover);
-    if (isBasePromotion(colorOf(mover), mt, to, victim != NoPiece))
-        return true;
-    if (rules.capturePromotions) {
-        const PieceType vt = typeOf(victim);
-        const bool swordLike = mt == Sword || mt == Zarn_sword;
-        if (swordLike && vt == Archer)
-            return true;
-        if ((mt == Archer || mt == Assassin || mt == Zarn_archer) && isMount(vt))
-            return true;
-        if (rules.swordsCaptureMounts && swordLike && isMount(vt))
-            return true;
-    }
-    return false;
+    return isBasePromotion(colorOf(mover), typeOf(mover), to, victim != NoPiece) ||
+           isCapturePromotion(pos, from, to);
 }
 
 bool isDemotion(const Position& pos, Square from, Square to) {

@@ -42,6 +42,9 @@ namespace varlok {
 // Classification of a pair of squares.
 [[nodiscard]] bool isPromotion(const Position& pos, Square from, Square to);
 [[nodiscard]] bool isBasePromotion(Color c, PieceType pt, Square to, bool occupied);
+// The capture alone promotes the mover (rule capturePromotions), wherever
+// it lands.
+[[nodiscard]] bool isCapturePromotion(const Position& pos, Square from, Square to);
 [[nodiscard]] bool isDemotion(const Position& pos, Square from, Square to);
 [[nodiscard]] bool isExchange(const Position& pos, Square from, Square to);
 

@@ -1,8 +1,9 @@
-// Rules of the rescue game types that every command must tell alike: a
-// "rescuezarn" dropoff is legal exactly when the mover's leader is safe on
-// the board the move leaves, and a "rescuegeneral" win square on both
-// colours' lists wins for White, in the judge and in the search. Each case
-// goes through "checklegalitymatedraw", "position ... moves",
+// Rules that every command must tell alike: a "rescuezarn" dropoff is legal
+// exactly when the mover's leader is safe on the board the move leaves, a
+// Zarn_archer that exchanges with its side's only Bondsman is judged as the
+// Zarn it becomes, and a "rescuegeneral" win square on both colours' lists
+// wins for White, in the judge and in the search. Each legality case goes
+// through "checklegalitymatedraw", "position ... moves",
 // "convertmovestosan", the console's "m", "perft" and the search, in the
 // engine and, for the commands it has, in the rules service.
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@
 namespace varlok::testing {
 namespace {
 
-struct DropoffCase {
+struct LegalityCase {
+    const char* board;  // the game type
     const char* fen;
     const char* move;
     const char* after;  // a move of the other side that exists only once the move is made
@@ -27,18 +29,32 @@ struct DropoffCase {
     const char* leaves;  // perft of the position to that many plies
 };
 
-const DropoffCase DropoffCases[] = {
+const std::vector<LegalityCase> DropoffCases = {
     // The Black Zarn takes White's Zarn_sword, the last White Zarn form, as
     // it drops White's captive off: the White Zarn that comes back on a6
     // attacks a8.
-    {"I7/8/k7/8/8/8/4F3/8 b 0 1 A6 1 - 0 DropoffSquaresWhite { A6 }", "a6a8", "", false, "", 12, 3, "4118"},
+    {"rescuezarn", "I7/8/k7/8/8/8/4F3/8 b 0 1 A6 1 - 0 DropoffSquaresWhite { A6 }", "a6a8", "", false, "", 12, 3,
+     "4118"},
     // The White Archer takes on c4 as it drops Black's captive off: it
     // stands between the Black Zarn released on b5 and the White Zarn.
-    {"7f/8/8/1A6/2a5/8/4K3/8 w 0 1 - 0 B5 1 DropoffSquaresBlack { B5 }", "b5c4", "b5b6", true, "Axc4", 27, 2,
-     "545"},
+    {"rescuezarn", "7f/8/8/1A6/2a5/8/4K3/8 w 0 1 - 0 B5 1 DropoffSquaresBlack { B5 }", "b5c4", "b5b6", true,
+     "Axc4", 27, 2, "545"},
     // The same with the piece on c4 a Warrior that gives check.
-    {"7f/8/8/1A6/2w5/8/4K3/8 w 0 1 - 0 B5 1 DropoffSquaresBlack { B5 }", "b5c4", "b5b6", true, "Axc4", 14, 2,
-     "401"},
+    {"rescuezarn", "7f/8/8/1A6/2w5/8/4K3/8 w 0 1 - 0 B5 1 DropoffSquaresBlack { B5 }", "b5c4", "b5b6", true,
+     "Axc4", 14, 2, "401"},
+};
+
+// A Zarn_archer beside its side's only Bondsman trades ranks with it: the
+// side is then led by one Zarn on the Zarn_archer's square.
+const std::vector<LegalityCase> ZarnArcherExchangeCases = {
+    // A Black Sword beside the White Zarn_archer on e2 cannot take the Zarn.
+    {"magician", "7k/8/8/8/8/5s2/4J3/4F3 w 0 1", "e2e1", "h8g8", true, "K-e1$K", 23, 3, "7800"},
+    // A Black Archer there can.
+    {"magician", "7k/8/8/8/8/5a2/4J3/4F3 w 0 1", "e2e1", "", false, "", 22, 3, "9187"},
+    // Black's Zarn_archer on f3 beside a White Sword, its captive on its
+    // dropoff square h1.
+    {"rescuezarn", "5F2/8/8/8/8/4fj2/6SM/7a b 0 1 - 1 H1 1 DropoffSquaresBlack { H1 B2 }", "f3e3", "g2f1", true,
+     "K-e3$K", 36, 3, "20208"},
 };
 
 const std::vector<SessionStep> Quiet = {{"setoption name Threads value 1", ""},
@@ -70,10 +86,10 @@ int wordCount(const std::string& text) {
     return n;
 }
 
-// A "checklegalitymatedraw" answer for a dropoff case: legal or not, no
+// A "checklegalitymatedraw" answer for a legality case: legal or not, no
 // end, the move among the legal moves before it exactly when legal, and the
 // algebraic text.
-void expectLegalityAnswer(const std::string& answer, const DropoffCase& c) {
+void expectLegalityAnswer(const std::string& answer, const LegalityCase& c) {
     const std::vector<std::string> fields = answerFields(answer);
     ASSERT_GE(fields.size(), 8u) << c.fen << "\n" << answer;
     EXPECT_EQ(fields[0], c.legal ? "1 0 " : "0 0 ") << c.fen;
@@ -82,11 +98,13 @@ void expectLegalityAnswer(const std::string& answer, const DropoffCase& c) {
     EXPECT_EQ(fields[fields.size() - 1], std::string(c.san) + " ") << c.fen << "\n" << answer;
 }
 
-TEST(RescueRules, ADropoffIsLegalExactlyWhenTheLeaderIsSafeAfterwards) {
-    for (const DropoffCase& c : DropoffCases) {
+// Each case in the engine: the judge, the position command, algebraic
+// text, the search, the console and perft.
+void expectEngineTellsAlike(const std::vector<LegalityCase>& cases) {
+    for (const LegalityCase& c : cases) {
         const std::string fen = c.fen, move = c.move;
         std::vector<SessionStep> steps = Quiet;
-        steps.push_back({"ucinewgame board rescuezarn", ""});
+        steps.push_back({std::string("ucinewgame board ") + c.board, ""});
         steps.push_back({"checklegalitymatedraw " + move + " " + fen, ""});
         steps.push_back({"position fen " + fen + " moves " + move + (c.legal ? std::string(" ") + c.after : ""), ""});
         steps.push_back({"isready", "readyok"});
@@ -122,14 +140,15 @@ TEST(RescueRules, ADropoffIsLegalExactlyWhenTheLeaderIsSafeAfterwards) {
     }
 }
 
-TEST(RulesService, ADropoffIsLegalExactlyWhenTheLeaderIsSafeAfterwards) {
-    std::string input = "ucinewgame board rescuezarn\n";
-    for (const DropoffCase& c : DropoffCases)
-        input += std::string("checklegalitymatedraw ") + c.move + " " + c.fen + "\nconvertmovestosan " + c.fen +
-                 " moves " + c.move + "\n";
+// Each case in the rules service: the judge and algebraic text.
+void expectRulesServiceTellsAlike(const std::vector<LegalityCase>& cases) {
+    std::string input;
+    for (const LegalityCase& c : cases)
+        input += std::string("ucinewgame board ") + c.board + "\nchecklegalitymatedraw " + c.move + " " + c.fen +
+                 "\nconvertmovestosan " + c.fen + " moves " + c.move + "\n";
     const RunResult r = runProgram(programCommand("VARLOK_RULES"), input);
     std::istringstream lines(r.out);
-    for (const DropoffCase& c : DropoffCases) {
+    for (const LegalityCase& c : cases) {
         std::string answer, san;
         ASSERT_TRUE(std::getline(lines, answer)) << r.out;
         expectLegalityAnswer(answer, c);
@@ -144,6 +163,16 @@ TEST(RulesService, ADropoffIsLegalExactlyWhenTheLeaderIsSafeAfterwards) {
     }
     std::string rest;
     EXPECT_FALSE(std::getline(lines, rest)) << r.out;
+}
+
+TEST(RescueRules, ADropoffIsLegalExactlyWhenTheLeaderIsSafeAfterwards) { expectEngineTellsAlike(DropoffCases); }
+
+TEST(RulesService, ADropoffIsLegalExactlyWhenTheLeaderIsSafeAfterwards) { expectRulesServiceTellsAlike(DropoffCases); }
+
+TEST(LeaderRules, AZarnArcherExchangeIsJudgedAsTheZarnItBecomes) { expectEngineTellsAlike(ZarnArcherExchangeCases); }
+
+TEST(RulesService, AZarnArcherExchangeIsJudgedAsTheZarnItBecomes) {
+    expectRulesServiceTellsAlike(ZarnArcherExchangeCases);
 }
 
 // "rescuegeneral" with h8 on both colours' win lists, and the captive carried

@@ -359,6 +359,90 @@ TEST_F(LegalityTest, DropoffsAreJudgedOnTheBoardTheyLeave) {
     }
 }
 
+// A Zarn_archer that exchanges with its side's only Bondsman becomes the
+// single leader, a Zarn, on its own square: it is judged as that Zarn. A
+// Sword beside it cannot take a Zarn (unless Swords take mounts); an Archer
+// can. The last case is a "rescuezarn" placement with Black to move. Leaf
+// counts are the reference's, by plies.
+TEST_F(LegalityTest, AZarnArcherGrowingIntoTheLeaderIsJudgedAsAZarn) {
+    struct Case {
+        int type;
+        bool swordsCaptureMounts;
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool legal;
+        std::vector<uint64_t> leaves;
+    };
+    const Case cases[] = {
+        {1, false, "7k/8/8/8/8/5s2/4J3/4F3 w 0 1", "e2", "e1", true, {23, 325, 7800}},
+        {1, true, "7k/8/8/8/8/5s2/4J3/4F3 w 0 1", "e2", "e1", false, {}},
+        {1, false, "7k/8/8/8/8/5a2/4J3/4F3 w 0 1", "e2", "e1", false, {22, 393, 9187}},
+        {4, false, "5F2/8/8/8/8/4fj2/6SM/7a b 0 1 - 1 h1 1 DropoffSquaresBlack { h1 b2 }", "f3", "e3", true,
+         {36, 632, 20208}},
+    };
+    for (const Case& c : cases) {
+        rules.swordsCaptureMounts = c.swordsCaptureMounts;
+        setUp(c.type, c.fen);
+        const Move m = exchange(c.from, c.to);
+        ASSERT_TRUE(hasTwoLeaders(pos, pos.sideToMove)) << c.fen;
+        ASSERT_TRUE(isPL(pos, m)) << c.fen;
+        EXPECT_EQ(legal(m), c.legal) << c.fen;
+        EXPECT_EQ(legalMove(pos, c.from, c.to), c.legal ? m : NoMove) << c.fen;
+        EXPECT_EQ(sorted(wordsOfLegal(pos)), slowLegalMoves(pos)) << c.fen;
+        if (c.legal) {
+            PositionState st;
+            do_move(pos, m, st);
+            EXPECT_EQ(leaderSquare(pos, ~pos.sideToMove), sq(c.from)) << c.fen;
+            EXPECT_EQ(typeOf(pos.boardPieces[sq(c.from)]), Zarn) << c.fen;
+            EXPECT_TRUE(isSingleLeader(pos, ~pos.sideToMove)) << c.fen;
+            undo_move(pos, m);
+        }
+        for (size_t plies = 1; plies <= c.leaves.size(); ++plies) {
+            EXPECT_EQ(perft(pos, Depth(2 * plies)), c.leaves[plies - 1]) << c.fen << " plies " << plies;
+            EXPECT_EQ(slowPerft(pos, int(plies)), c.leaves[plies - 1]) << c.fen << " plies " << plies;
+        }
+    }
+}
+
+// In check only the leader promotes on a base square (a7, a8, b7, b8 for
+// White); another piece that takes the checker there, or blocks there,
+// steps as it is unless the capture itself promotes it. Of the plain and
+// the promotion word of the squares, isPL (with PLLegal) takes exactly the
+// one the legal list gives.
+TEST_F(LegalityTest, InCheckIsPLTakesOnlyTheWordTheEvasionsGive) {
+    struct Case {
+        bool capturePromotions;
+        const char* fen;
+        const char* from;
+        const char* to;
+        MoveType type;  // of the legal move
+    };
+    const Case cases[] = {
+        // A Sword takes the checking Archer on b7.
+        {false, "7k/1a6/S1K5/8/8/8/8/8 w 0 1", "a6", "b7", NORMAL},
+        // The same capture promotes by itself: to a Warrior, as on any base square.
+        {true, "7k/1a6/S1K5/8/8/8/8/8 w 0 1", "a6", "b7", PROMOTION},
+        // An Assassin on b6 checks the Zarn on b8 over b7; the Archer blocks there.
+        {false, "1K5k/8/1nA5/8/8/8/8/8 w 0 1", "c6", "b7", NORMAL},
+        // The leader itself, a Zarn_archer in check from a Sword, steps onto b7.
+        {false, "7k/8/J7/1s6/8/8/8/8 w 0 1", "a6", "b7", PROMOTION},
+    };
+    for (const Case& c : cases) {
+        rules.capturePromotions = c.capturePromotions;
+        setUp(1, c.fen);
+        ASSERT_NE(pos.st->checkers, 0u) << c.fen;
+        const Move given = legalMove(pos, c.from, c.to);
+        ASSERT_NE(given, NoMove) << c.fen;
+        EXPECT_EQ(moveType(given), c.type) << c.fen;
+        for (const MoveType type : {NORMAL, PROMOTION}) {
+            const Move word = moveWord(sq(c.from), sq(c.to), 0, type);
+            EXPECT_EQ(isPL(pos, word) && legal(word), word == given) << c.fen << " type " << type;
+        }
+        EXPECT_EQ(sorted(wordsOfLegal(pos)), slowLegalMoves(pos)) << c.fen;
+    }
+}
+
 TEST_F(LegalityTest, BondsmanSquares) {
     setUp(1, "k7/8/8/8/8/8/8/F1F4F w 0 1");
     EXPECT_EQ(bondsmanSquare(pos, WHITE, sq("a1")), NoSquare);

@@ -153,11 +153,15 @@ Move promotionTwin(Move m) { return m | (Move(PROMOTION) << 14); }
             return ::testing::AssertionFailure() << "check by " << moveListText({m}) << "not announced" << where;
     }
 
-    // A stored word passes both gates exactly when it is a legal move.
-    if (sweepWords)
+    // A stored word passes both gates exactly when it is a legal move. Out
+    // of check a plain step onto a base square passes where its promotion
+    // is legal, as quiet checks give it; in check each pair of squares has
+    // one word, and every such position is swept.
+    if (sweepWords || inCheck)
         for (Move m = 0; m < 0x10000; ++m)
             if (isPL(pos, m) && PLLegal(pos, m, pinned) && !std::binary_search(legal.begin(), legal.end(), m) &&
-                !(moveType(m) == NORMAL && std::binary_search(legal.begin(), legal.end(), promotionTwin(m))))
+                !(!inCheck && moveType(m) == NORMAL &&
+                  std::binary_search(legal.begin(), legal.end(), promotionTwin(m))))
                 return ::testing::AssertionFailure() << "isPL and PLLegal accept " << moveListText({m}) << "word "
                                                      << m << ", which is no legal move" << where;
     return ::testing::AssertionSuccess();
@@ -588,14 +592,10 @@ TEST(DropoffPlacements, LegalExactlyWhenTheLeaderIsSafeAfterwards) {
         const Color us = pos.sideToMove, them = ~us;
         // Positions of a real game only: both sides led, the waiting side
         // not in check, and no side with three Bondsmen (whose exchanges
-        // with the leader write a diagnostic line). Left out as well: a
-        // mover whose Zarn_archer could grow into a Zarn by an exchange
-        // with its only Bondsman, which the engine judges by the old form
-        // while the reference judges the new one; no dropoff is involved.
+        // with the leader write a diagnostic line).
         if (leaderSquare(pos, WHITE) == NoSquare || leaderSquare(pos, BLACK) == NoSquare ||
             (isSingleLeader(pos, them) && slowLeaderAttacked(pos, them)) || pos.Piececount[WHITE][Bondsman] > 2 ||
-            pos.Piececount[BLACK][Bondsman] > 2 ||
-            (pos.Piececount[us][Zarn_archer] > 0 && pos.Piececount[us][Bondsman] == 1))
+            pos.Piececount[BLACK][Bondsman] > 2)
             continue;
         const Square from = pos.siege2CaptiveSquare[WHITE] != NoSquare ? pos.siege2CaptiveSquare[WHITE]
                                                                        : pos.siege2CaptiveSquare[BLACK];
