@@ -107,4 +107,14 @@ std::string makeWorkDir();
 // A text file the program wrote, its line ends as on Linux.
 std::string readFile(const std::string& path);
 
+// The lines of a text, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
+// The "^"-separated fields of a "checklegalitymatedraw" answer.
+std::vector<std::string> answerFields(const std::string& line);
+
+// One search thread and no opening moves: the same search every time.
+inline const std::vector<SessionStep> OneThreadNoBook = {{"setoption name Threads value 1", ""},
+                                                         {"setoption name OwnBook value false", ""}};
+
 }  // namespace varlok::testing

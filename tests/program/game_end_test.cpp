@@ -82,17 +82,6 @@ void addSearchOf(std::vector<SessionStep>& steps, const std::string& game, const
     steps.push_back({"go depth 2 searchmoves " + move, "bestmove"});
 }
 
-const std::vector<SessionStep> OneThreadNoBook = {{"setoption name Threads value 1", ""},
-                                                 {"setoption name OwnBook value false", ""}};
-
-// The "^"-separated fields of a "checklegalitymatedraw" answer.
-std::vector<std::string> answerFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, '^');)
-        fields.push_back(field);
-    return fields;
-}
 
 bool isAnswer(const std::string& line) {
     return (line.rfind("0 ", 0) == 0 || line.rfind("1 ", 0) == 0) && line.back() == '^';

@@ -24,12 +24,6 @@ const std::string HandOver = "8/F3k3/I3s3/WA6/8/8/1n6/8 w 0 1 a6 Tower { d4 e4 d
 // What the console answers to "m": the move made, or why not.
 const WaitTexts MoveAnswered = {"ok, moved", "Invalid Move", "?Illegal", "Game is"};
 
-// One search thread and no opening moves: the same search every time.
-const std::vector<SessionStep> Quiet = {
-    {"setoption name Threads value 1", ""},
-    {"setoption name OwnBook value false", ""},
-};
-
 // The answer lines without the search's "info" lines.
 std::string withoutInfo(const std::string& text) {
     std::istringstream in(text);
@@ -77,7 +71,7 @@ std::string legalityAndSan(std::string answer) {
 // not make; "position ... moves" with that move, the answer of
 // "convertmovestosan" and the next search all go on from it.
 TEST(MoveTexts, TheEnginesOwnHandOverReplays) {
-    std::vector<SessionStep> steps = Quiet;
+    std::vector<SessionStep> steps = OneThreadNoBook;
     for (const std::string* fen : {&HandOverWin, &HandOver}) {
         const std::string move = fen == &HandOverWin ? "b4a4" : "a6a5";
         steps.push_back({"ucinewgame board rescuegeneral", ""});
@@ -177,7 +171,7 @@ TEST(MoveTexts, ASharedTextNamesOneMoveInEveryCommand) {
         }
 
         // "searchmoves" with the text searches the move it names.
-        std::vector<SessionStep> steps = Quiet;
+        std::vector<SessionStep> steps = OneThreadNoBook;
         steps.push_back({std::string("ucinewgame board ") + c.board, ""});
         steps.push_back({std::string("position fen ") + c.fen, ""});
         steps.push_back({std::string("go searchmoves ") + c.text + " depth 1", "bestmove"});

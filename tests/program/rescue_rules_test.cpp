@@ -57,17 +57,6 @@ const std::vector<LegalityCase> ZarnArcherExchangeCases = {
      "K-e3$K", 36, 3, "20208"},
 };
 
-const std::vector<SessionStep> Quiet = {{"setoption name Threads value 1", ""},
-                                        {"setoption name OwnBook value false", ""}};
-
-// The "^"-separated fields of a "checklegalitymatedraw" answer.
-std::vector<std::string> answerFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, '^');)
-        fields.push_back(field);
-    return fields;
-}
 
 // The first line of text that starts with prefix, without its line end.
 std::string lineStarting(const std::string& text, const std::string& prefix) {
@@ -91,11 +80,11 @@ int wordCount(const std::string& text) {
 // algebraic text.
 void expectLegalityAnswer(const std::string& answer, const LegalityCase& c) {
     const std::vector<std::string> fields = answerFields(answer);
-    ASSERT_GE(fields.size(), 8u) << c.fen << "\n" << answer;
+    ASSERT_EQ(fields.size(), 10u) << c.fen << "\n" << answer;
     EXPECT_EQ(fields[0], c.legal ? "1 0 " : "0 0 ") << c.fen;
     EXPECT_EQ(wordCount(fields[4]), c.legalCount) << c.fen << "\n" << answer;
     EXPECT_EQ((" " + fields[4]).find(std::string(" ") + c.move + " ") != std::string::npos, c.legal) << c.fen;
-    EXPECT_EQ(fields[fields.size() - 1], std::string(c.san) + " ") << c.fen << "\n" << answer;
+    EXPECT_EQ(fields[8], std::string(c.san) + " ") << c.fen << "\n" << answer;
 }
 
 // Each case in the engine: the judge, the position command, algebraic
@@ -103,7 +92,7 @@ void expectLegalityAnswer(const std::string& answer, const LegalityCase& c) {
 void expectEngineTellsAlike(const std::vector<LegalityCase>& cases) {
     for (const LegalityCase& c : cases) {
         const std::string fen = c.fen, move = c.move;
-        std::vector<SessionStep> steps = Quiet;
+        std::vector<SessionStep> steps = OneThreadNoBook;
         steps.push_back({std::string("ucinewgame board ") + c.board, ""});
         steps.push_back({"checklegalitymatedraw " + move + " " + fen, ""});
         steps.push_back({"position fen " + fen + " moves " + move + (c.legal ? std::string(" ") + c.after : ""), ""});
@@ -185,7 +174,7 @@ const std::string WhiteToMove = "k7/6w1/8/8/8/8/8/K7 w 0 1" + SharedWinSquare;
 const std::string BlackToMove = "k7/6w1/8/8/8/8/8/K7 b 0 1" + SharedWinSquare;
 
 TEST(RescueRules, AWinSquareOnBothListsIsWhitesInTheSearchToo) {
-    std::vector<SessionStep> steps = Quiet;
+    std::vector<SessionStep> steps = OneThreadNoBook;
     steps.push_back({"ucinewgame board rescuegeneral", ""});
     steps.push_back({"position fen " + WhiteToMove, ""});
     steps.push_back({"go depth 5", "bestmove"});

@@ -92,22 +92,6 @@ TEST(RulesService, DebugLogRecordsTheSession) {
     EXPECT_EQ(readFile(dir + "/io_log.txt"), ">> isready\n<< readyok\n");
 }
 
-namespace {
-
-// The "^"-separated fields of a "checklegalitymatedraw" answer.
-std::vector<std::string> answerFields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t at = line.find('^'); at != std::string::npos; at = line.find('^', start)) {
-        fields.push_back(line.substr(start, at - start));
-        start = at + 1;
-    }
-    fields.push_back(line.substr(start));
-    return fields;
-}
-
-}  // namespace
-
 // In check, a capture onto a base-promotion square is generated without the
 // promotion. A position text with the move in its moves is the position the
 // move makes: Black has the replies that the move's own answer lists, and

@@ -21,14 +21,6 @@ const std::string BusyAnswer = "WHITE is still making a move...please wait (type
 // opening move replaces the search.
 const std::string MiddleGame = "wfw5/wks1ma2/wn1wa3/aa6/5AA1/4N2W/2AAMSKW/4WWFW w 8 1";
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 size_t countStarting(const std::string& text, const std::string& prefix) {
     size_t count = 0;
     for (const std::string& line : linesOf(text))

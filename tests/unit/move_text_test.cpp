@@ -33,9 +33,12 @@
 #include "interface/position_command.h"
 #include "interface/tool_commands.h"
 #include "rule_settings_guard.h"
+#include "squares.h"
 
 namespace varlok {
 namespace {
+
+using testing::boardText;
 
 std::vector<Move> legalMoves(const Position& pos) {
     std::vector<Move> moves;
@@ -48,31 +51,6 @@ std::string upperSquares(std::string text) {
     for (size_t i : {size_t(0), size_t(2)})
         text[i] = char(text[i] - 'a' + 'A');
     return text;
-}
-
-// A board of letters (0 for an empty square) as the board part of a
-// position text.
-std::string boardText(const char (&board)[64]) {
-    std::string fen;
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const char c = board[makeSquare(file, rank)];
-            if (!c) {
-                ++empty;
-                continue;
-            }
-            if (empty)
-                fen += char('0' + empty);
-            empty = 0;
-            fen += c;
-        }
-        if (empty)
-            fen += char('0' + empty);
-        if (rank)
-            fen += '/';
-    }
-    return fen;
 }
 
 // What the walk met, so a walk that misses the cases it is meant for fails.

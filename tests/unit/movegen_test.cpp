@@ -18,6 +18,7 @@
 #include "board/values.h"
 #include "rule_settings_guard.h"
 #include "slow_movegen.h"
+#include "squares.h"
 
 namespace varlok {
 namespace {
@@ -530,25 +531,7 @@ std::string dropoffPlacement(TestRng& rng) {
     for (int n = below(3); n > 0; --n)
         place(below(2) ? own("SNAWFM"[below(6)]) : theirs("SNAWFM"[below(6)]), below(8), below(8));
 
-    std::string fen;
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            const char c = board[makeSquare(file, rank)];
-            if (!c) {
-                ++empty;
-                continue;
-            }
-            if (empty)
-                fen += char('0' + empty);
-            empty = 0;
-            fen += c;
-        }
-        if (empty)
-            fen += char('0' + empty);
-        if (rank)
-            fen += '/';
-    }
+    std::string fen = testing::boardText(board);
     fen += white ? " w 0 1 " : " b 0 1 ";
 
     // The carried captive is the mover's own or the enemy's; the other one
