@@ -157,25 +157,12 @@ TEST(CommandLoop, DebugLogRecordsBothDirectionsAndAppends) {
 }
 
 TEST(CommandLoop, DebugLogSwitchedWhileASearchWritesLeavesBothStreamsWhole) {
-    // Four threads and many lines per iteration keep the search writing
-    // while the log is switched on and off thousands of times; each batch
-    // of switches ends with "isready", so the batches stay small enough for
-    // the pipes and all of them fall inside the search.
+    // The search keeps writing while the log is switched on and off
+    // thousands of times.
     const std::string on = "setoption name Use Debug Log value true";
     const std::string off = "setoption name Use Debug Log value false";
-    std::string batch;
-    for (int i = 0; i < 500; ++i)
-        batch += on + "\n" + off + "\n";
-    batch += "isready";
-    std::vector<SessionStep> steps = {{"setoption name Threads value 4", ""},
-                                      {"setoption name OwnBook value false", ""},
-                                      {"setoption name MultiPV value 40", ""},
-                                      {"position startpos moves d1c2 e8f7", ""},
-                                      {"go infinite", "info depth"}};
     constexpr int Batches = 20;
-    for (int i = 0; i < Batches; ++i)
-        steps.push_back({batch, "readyok"});
-    steps.push_back({"stop", "bestmove"});
+    std::vector<SessionStep> steps = linesDuringASearch(on + "\n" + off, 500, Batches);
     // Once the search has ended, one more logged exchange is fully known.
     steps.push_back({on, ""});
     steps.push_back({"isready", "readyok"});

@@ -68,6 +68,22 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+std::vector<SessionStep> linesDuringASearch(const std::string& line, int perBatch, int batches) {
+    std::string batch;
+    for (int i = 0; i < perBatch; ++i)
+        batch += line + "\n";
+    batch += "isready";
+    std::vector<SessionStep> steps = {{"setoption name Threads value 4", ""},
+                                      {"setoption name OwnBook value false", ""},
+                                      {"setoption name MultiPV value 40", ""},
+                                      {"position startpos moves d1c2 e8f7", ""},
+                                      {"go infinite", "info depth"}};
+    for (int i = 0; i < batches; ++i)
+        steps.push_back({batch, "readyok"});
+    steps.push_back({"stop", "bestmove"});
+    return steps;
+}
+
 std::vector<std::string> answerFields(const std::string& line) {
     std::vector<std::string> fields;
     size_t start = 0;

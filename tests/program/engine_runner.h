@@ -113,6 +113,12 @@ std::vector<std::string> linesOf(const std::string& text);
 // The "^"-separated fields of a "checklegalitymatedraw" answer.
 std::vector<std::string> answerFields(const std::string& line);
 
+// A session whose search keeps writing (four threads, 40 lines an
+// iteration) while `batches` batches of the line arrive, `perBatch` times
+// each; "isready" ends each batch, so a batch stays small enough for the
+// pipes and all of them fall inside the search. It ends with "stop".
+std::vector<SessionStep> linesDuringASearch(const std::string& line, int perBatch, int batches);
+
 // One search thread and no opening moves: the same search every time.
 inline const std::vector<SessionStep> OneThreadNoBook = {{"setoption name Threads value 1", ""},
                                                          {"setoption name OwnBook value false", ""}};

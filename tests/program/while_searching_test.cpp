@@ -84,20 +84,9 @@ TEST(WhileSearching, QEndsASearchThatWaitsForTheFrontEnd) {
 // stay a line of its own. Many threads and lines per iteration keep the
 // search writing while thousands of refused lines arrive.
 TEST(WhileSearching, BusyAnswersNeverTearTheSearchLines) {
-    std::string batch;
     constexpr int LinesPerBatch = 500;
     constexpr int Batches = 20;
-    for (int i = 0; i < LinesPerBatch; ++i)
-        batch += "position startpos\n";
-    batch += "isready";
-    std::vector<SessionStep> steps = {{"setoption name Threads value 4", ""},
-                                      {"setoption name OwnBook value false", ""},
-                                      {"setoption name MultiPV value 40", ""},
-                                      {"position startpos moves d1c2 e8f7", ""},
-                                      {"go infinite", "info depth"}};
-    for (int i = 0; i < Batches; ++i)
-        steps.push_back({batch, "readyok"});
-    steps.push_back({"stop", "bestmove"});
+    std::vector<SessionStep> steps = linesDuringASearch("position startpos", LinesPerBatch, Batches);
     const SessionResult r = engineSession(steps);
     EXPECT_EQ(r.exitCode, 0) << endingOf(r);
 

@@ -60,6 +60,13 @@ protected:
         CheckContext ci(pos);
         return moveGivesCheck(pos, m, ci);
     }
+    // The perft counts, by plies from 1, of the engine and of the reference.
+    void expectLeafCounts(const char* fen, const std::vector<uint64_t>& leaves) {
+        for (size_t plies = 1; plies <= leaves.size(); ++plies) {
+            EXPECT_EQ(perft(pos, Depth(2 * plies)), leaves[plies - 1]) << fen << " plies " << plies;
+            EXPECT_EQ(slowPerft(pos, int(plies)), leaves[plies - 1]) << fen << " plies " << plies;
+        }
+    }
 
     std::unique_ptr<testing::RuleSettingsGuard> guard;
     Position pos;
@@ -352,10 +359,7 @@ TEST_F(LegalityTest, DropoffsAreJudgedOnTheBoardTheyLeave) {
         EXPECT_EQ(legal(m), c.legal) << c.fen;
         EXPECT_EQ(legalMove(pos, c.from, c.to) != NoMove, c.legal) << c.fen;
         EXPECT_EQ(sorted(wordsOfLegal(pos)), slowLegalMoves(pos)) << c.fen;
-        for (size_t plies = 1; plies <= c.leaves.size(); ++plies) {
-            EXPECT_EQ(perft(pos, Depth(2 * plies)), c.leaves[plies - 1]) << c.fen << " plies " << plies;
-            EXPECT_EQ(slowPerft(pos, int(plies)), c.leaves[plies - 1]) << c.fen << " plies " << plies;
-        }
+        expectLeafCounts(c.fen, c.leaves);
     }
 }
 
@@ -398,10 +402,7 @@ TEST_F(LegalityTest, AZarnArcherGrowingIntoTheLeaderIsJudgedAsAZarn) {
             EXPECT_TRUE(isSingleLeader(pos, ~pos.sideToMove)) << c.fen;
             undo_move(pos, m);
         }
-        for (size_t plies = 1; plies <= c.leaves.size(); ++plies) {
-            EXPECT_EQ(perft(pos, Depth(2 * plies)), c.leaves[plies - 1]) << c.fen << " plies " << plies;
-            EXPECT_EQ(slowPerft(pos, int(plies)), c.leaves[plies - 1]) << c.fen << " plies " << plies;
-        }
+        expectLeafCounts(c.fen, c.leaves);
     }
 }
 
