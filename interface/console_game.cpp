@@ -273,8 +273,15 @@ void newGameCommand(Position& pos, std::istream& words) {
                 type = row;
                 break;
             }
+    // A start that cannot be set up under the rules in force leaves the game
+    // as it was: a type without a game would refuse every later move.
+    const char* start = GameTypeTable[type].setups[0].fen;
+    if (!rules.bondsmenLeaders && needsBondsmenLeaders(start)) {
+        refuseStartWithoutBondsmenLeaders(GameTypeTable[type].name);
+        return;
+    }
     setGameType(type);
-    startFen = GameTypeTable[type].setups[0].fen;
+    startFen = start;
 
     gameRecord = addStartposMoves(std::string("fen ") + startFen);
     rebuild(pos, true);

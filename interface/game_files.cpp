@@ -39,6 +39,32 @@ double readMoveTime(const std::string& text, double held, bool zeroAllowed) {
     return inRange ? t : held;
 }
 
+// What a game file's options block changes, held so that a file whose game
+// cannot be started at all leaves everything as it was.
+struct HeldGameSettings {
+    int32_t type = gameType;
+    const char* start = startFen;
+    RuleSettings ruleSettings = rules;
+    double whiteTime = defaultMoveTime;
+    double blackTime = blackMoveTime;
+    int32_t whiteDepth = defaultDepth;
+    int32_t blackDepthLimit = blackDepth;
+    int32_t computerPlaysComputer = computerOnComputer;
+    int32_t level = msgLevel;
+
+    void restore() const {
+        setGameType(type);
+        startFen = start;
+        rules = ruleSettings;
+        defaultMoveTime = whiteTime;
+        blackMoveTime = blackTime;
+        defaultDepth = whiteDepth;
+        blackDepth = blackDepthLimit;
+        setComputerOnComputer(intText(computerPlaysComputer), false);
+        setMessageLevel(intText(level), false);
+    }
+};
+
 }  // namespace
 
 const char* gameTypeName() {
@@ -226,6 +252,8 @@ void openCommand(Position& pos, std::istream& words) {
     }
 
     // 2. The options block, applied and cut out.
+    const HeldGameSettings held;
+    const std::string heldRecord = gameRecord;
     const size_t block = text.find("gameoptions");
     if (block != std::string::npos) {
         const size_t close = text.find(']', block);
@@ -241,9 +269,20 @@ void openCommand(Position& pos, std::istream& words) {
         }
     }
 
-    // 3. The game, or a new game when it cannot be replayed.
+    // 3. The game, or a new game when it cannot be replayed. When the game
+    //    type's start cannot be set up either (it needs bondsmen leaders and
+    //    they are off), the file is refused and the game and its settings
+    //    stay as they were: a type without a game would refuse every move.
     gameRecord = addStartposMoves("fen " + text);
     if (!setPositionFromRecord(pos, gameRecord, true, positionStates)) {
+        if (!rules.bondsmenLeaders && needsBondsmenLeaders(startFen)) {
+            refuseStartWithoutBondsmenLeaders(gameTypeName());
+            held.restore();
+            applyRuleValues(pos);
+            gameRecord = heldRecord;
+            setPositionFromRecord(pos, gameRecord, false, positionStates);
+            return;
+        }
         gameRecord = addStartposMoves(std::string("fen ") + startFen);
         setPositionFromRecord(pos, gameRecord, true, positionStates);
     }

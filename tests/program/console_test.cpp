@@ -183,14 +183,44 @@ TEST(GameFiles, AFileWithoutAMoveTimeKeepsTheTimeHeld) {
 
 // The game type of an opened file is the one "startpos" starts: the
 // "rescuezarn" move d2d4 is played, not refused as in the "magician" start.
+// The block names the bondsmen leaders that the "rescuezarn" start needs (a
+// full block without the key switches them off).
 TEST(GameFiles, AnOpenedGameTypeGivesStartposItsStart) {
     const std::string dir = makeWorkDir();
-    std::ofstream(dir + "/rz") << "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1"
-                                  " gameoptions [ board rescuezarn search: defaultMoveTime 3 ] startpos moves\n";
+    std::ofstream(dir + "/rz") << "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1 gameoptions [ board rescuezarn"
+                                  " rules: bondsmenLeaders 1 search: defaultMoveTime 3 ] startpos moves\n";
     const RunResult r = runProgram(programCommand(), "open rz\nposition startpos moves d2d4\nisready\n", {}, dir);
     const std::string out = answers(r);
     EXPECT_EQ(out.find("Illegal"), std::string::npos) << out;
+    EXPECT_EQ(out.find("zarn on board"), std::string::npos) << out;
     EXPECT_EQ(out.substr(out.size() - 9), "\nreadyok\n") << out;
+}
+
+// A file whose game does not replay falls back to its game type's start;
+// when that start needs the bondsmen leaders the file switches off, the
+// file is refused and the game, its type, rules and settings stay as they
+// were. A game of that type whose own position has its Zarns opens.
+TEST(GameFiles, AFileWhoseTypeCannotStartLeavesTheGameAsItWas) {
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/captives") << "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1 gameoptions [ board rescuezarn"
+                                        " rules: bondsmenLeaders 0 search: defaultMoveTime 7 computerOnComputer 1"
+                                        " msgLevel 1 ] startpos moves\n";
+    std::ofstream(dir + "/zarns") << "k7/8/8/8/8/8/8/7K w 0 1 gameoptions [ board rescuezarn rules: bondsmenLeaders 0"
+                                     " search: defaultMoveTime 7 ] startpos moves h1g1\n";
+    const std::string a = answers(runProgram(
+        programCommand(), "m d2d3\nundo\nopen captives\ngame\nmsglevel\nredo\nopen zarns\ngame\n", {}, dir));
+    const std::string refused = "  Undid > d2d3\nNo white zarn on board\n"
+                                "? rescuezarn starts without Zarns and needs bondsmen leaders: the game is unchanged\n"
+                                "\nGame settings:\n==============\n\nGame is currently set to 'magician'...\n"
+                                "Computer on Computer is set to: OFF\nMove time   (White): 3s\n" +
+                                rulesListing(DefaultRules) + "Message level is currently 0\n";
+    EXPECT_NE(a.find(refused), std::string::npos) << a;
+    EXPECT_NE(a.find("  Redid > d2d3\n"), std::string::npos) << a;
+    const std::string opened = "\nGame is currently set to 'rescuezarn'...\n"
+                               "Computer on Computer is set to: OFF\nMove time   (White): 7s\n" +
+                               rulesListing("000000000");
+    ASSERT_GE(a.size(), opened.size()) << a;
+    EXPECT_EQ(a.substr(a.size() - opened.size()), opened) << a;
 }
 
 TEST(GameFiles, FailuresAreReported) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/bitboard.h"
+#include "board/fen.h"
 #include "board/piece.h"
 #include "board/position.h"
 #include "board/values.h"
@@ -112,6 +113,26 @@ TEST_F(ConsoleGameTest, MoveTimeAndDepth) {
         EXPECT_EQ(limits.time[BLACK], 0);
         EXPECT_EQ(out_.str(), "");
     }
+}
+
+// The console refuses to start a game whose start needs bondsmen leaders
+// while they are off: the test agrees with the position reader on every
+// game type's start, given as a position text and as a game record.
+TEST_F(ConsoleGameTest, AStartNeedsBondsmenLeadersWhenTheReaderRefusesItWithoutThem) {
+    rules.bondsmenLeaders = 0;
+    for (int32_t type = 0; type < GameTypeCount; ++type) {
+        setGameType(type);
+        const std::string start = GameTypeTable[type].setups[0].fen;
+        Position p;
+        const bool setUp = setFen(p, start, nullptr);
+        EXPECT_EQ(needsBondsmenLeaders(start), !setUp) << start;
+        EXPECT_EQ(needsBondsmenLeaders(addStartposMoves("fen " + start) + " d2d4"), !setUp) << start;
+    }
+    EXPECT_TRUE(needsBondsmenLeaders(GameTypeTable[4].setups[0].fen));
+    // Any Zarn form leads; a Bondsman alone needs the rule.
+    EXPECT_FALSE(needsBondsmenLeaders("i7/8/8/8/8/8/8/J7 w 0 1"));
+    EXPECT_TRUE(needsBondsmenLeaders("k7/8/8/8/8/8/8/F7 w 0 1"));
+    EXPECT_TRUE(needsBondsmenLeaders("f7/8/8/8/8/8/8/K7 w 0 1"));
 }
 
 TEST_F(ConsoleGameTest, SecondsOutOfRange) {
