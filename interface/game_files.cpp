@@ -26,17 +26,15 @@ namespace {
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// A move time read from a file, in seconds. An absent key reads as 0. A
-// value the console commands would refuse ("mt" takes 0 < t <= MaxMoveTime,
-// "mtb" 0 <= t <= MaxMoveTime; not a number, negative, infinite, too large)
-// keeps the time held before: read as 0 it would mean a console search
-// without a time limit, one that never ends by itself.
-double readMoveTime(const std::string& text, double held, bool zeroAllowed) {
+// A move time read from a file, in seconds. An absent key, and 0, read as 0:
+// no time of the side's own, for which the console's search start chooses
+// one. A value that is no time ("mt" and "mtb" refuse it: not a number,
+// negative, infinite, above MaxMoveTime) keeps the time held before.
+double readMoveTime(const std::string& text, double held) {
     if (text.empty())
         return 0;
     const double t = std::strtod(text.c_str(), nullptr);
-    const bool inRange = (t > 0 || (zeroAllowed && t == 0)) && t <= MaxMoveTime;
-    return inRange ? t : held;
+    return t >= 0 && t <= MaxMoveTime ? t : held;
 }
 
 // What a game file's options block changes, held so that a file whose game
@@ -155,17 +153,14 @@ void readGameOptions(const std::string& text, bool partial) {
         return;
 
     // 3. The search settings, read only from a game file.
-    const double heldMoveTime = defaultMoveTime;
-    defaultMoveTime = readMoveTime(valueAfterKey(text, "defaultMoveTime"), defaultMoveTime, false);
-    blackMoveTime = readMoveTime(valueAfterKey(text, "blackMoveTime"), blackMoveTime, true);
+    //    Each value stands as the file gives it: a side left without a
+    //    time gets one when its search starts (setConsoleGoLimits), so
+    //    neither side's limits depend on the other side's settings.
+    defaultMoveTime = readMoveTime(valueAfterKey(text, "defaultMoveTime"), defaultMoveTime);
+    blackMoveTime = readMoveTime(valueAfterKey(text, "blackMoveTime"), blackMoveTime);
     // A depth limit below 0 means none, as "skill" makes it.
     defaultDepth = std::max(0, parseInt(valueAfterKey(text, "defaultDepth")));
     blackDepth = std::max(0, parseInt(valueAfterKey(text, "blackDepth")));
-    // No move time (an absent key) leaves a side without a depth limit, or
-    // Black without a time of its own, with a search that never ends by
-    // itself: the time held before stays, as for an out-of-range value.
-    if (defaultMoveTime == 0 && (defaultDepth == 0 || (blackMoveTime == 0 && blackDepth == 0)))
-        defaultMoveTime = heldMoveTime;
     computerOnComputer = parseInt(valueAfterKey(text, "computerOnComputer"));
     const std::string level = valueAfterKey(text, "msgLevel");
     setComputerOnComputer(intText(computerOnComputer), false);

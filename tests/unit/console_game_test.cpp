@@ -91,11 +91,15 @@ TEST_F(ConsoleGameTest, MoveTimeAndDepth) {
         {WHITE, 0.0015, 0, 0, 0, "", 60, 1},       // fraction of a millisecond dropped
         {WHITE, 0.0004, 0, 0, 0, "", 60, 1},       // but a positive time is never 0, no limit
         {BLACK, 3.0, 0.0004, 4, 4, "", 4, 1},
-        // No time and no depth limit (left by a game file): the start time,
-        // never a search without an end.
+        // No time of the side's own (left by a game file): the start time,
+        // or under a depth limit the limit's cap; never a search without an
+        // end, and never a limit taken from the other side's settings.
         {WHITE, 0, 0, 0, 0, "", 60, 3000},
         {BLACK, 0, 0, 4, 0, "", 60, 3000},
-        {WHITE, 0, 0, 4, 0, "", 4, 0},
+        {WHITE, 0, 0, 4, 0, "", 4, 60000},
+        {WHITE, 0, 0, 4, 9, "", 4, 60000},
+        {BLACK, 0, 0, 0, 9, "", 9, 60000},
+        {WHITE, 0, 0, 4, 0, "7", 4, 7000},
         {WHITE, 0, 0, 0, 0, "7", 60, 7000},
     };
     for (const Case& c : cases) {
