@@ -139,21 +139,22 @@ bool setConsoleGoLimits(Color us, std::istream& words, SearchLimits& limits) {
         moveTimeMs = 1000.0 * seconds;
     }
 
+    // A side without a time (a game file gave none) still gets one, so that
+    // every console search ends by itself: the cap of a depth-limited
+    // search, or else the time a console starts with. This is the one rule
+    // for it; the file reader leaves the time as the file gives it.
     limits = SearchLimits{};
     limits.depth = ConsoleSearchDepth;
     const int32_t depthLimit = us == BLACK ? blackDepth : defaultDepth;
     if (depthLimit > 0) {
         limits.depth = depthLimit;
-        moveTimeMs = std::min(moveTimeMs, double(DepthLimitedMoveTimeMs));
+        moveTimeMs = moveTimeMs > 0 ? std::min(moveTimeMs, double(DepthLimitedMoveTimeMs))
+                                    : double(DepthLimitedMoveTimeMs);
     } else if (moveTimeMs <= 0) {
-        // Neither a time nor a depth limit (a game file gave White no time
-        // and a depth limit that "skill" took back): the time a console
-        // starts with, so the search still ends by itself.
         moveTimeMs = 1000 * StartMoveTime;
     }
-    // Whole milliseconds, but a positive time never becomes 0, which would
-    // mean no time limit at all.
-    limits.moveTime = moveTimeMs > 0 ? std::max(int32_t(moveTimeMs), int32_t(1)) : 0;
+    // Whole milliseconds, but never 0, which would mean no time limit at all.
+    limits.moveTime = std::max(int32_t(moveTimeMs), int32_t(1));
     return true;
 }
 
@@ -273,8 +274,15 @@ void newGameCommand(Position& pos, std::istream& words) {
                 type = row;
                 break;
             }
+    // A start that cannot be set up under the rules in force leaves the game
+    // as it was: a type without a game would refuse every later move.
+    const char* start = GameTypeTable[type].setups[0].fen;
+    if (!rules.bondsmenLeaders && needsBondsmenLeaders(start)) {
+        refuseStartWithoutBondsmenLeaders(GameTypeTable[type].name);
+        return;
+    }
     setGameType(type);
-    startFen = GameTypeTable[type].setups[0].fen;
+    startFen = start;
 
     gameRecord = addStartposMoves(std::string("fen ") + startFen);
     rebuild(pos, true);

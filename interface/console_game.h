@@ -20,7 +20,8 @@
 namespace varlok {
 
 // The console search defaults: depth when no depth limit is set, and the
-// move time cap that a depth limit brings (ms).
+// move time cap that a depth limit brings (ms), which is also the time of a
+// depth-limited side without a time of its own.
 constexpr int32_t ConsoleSearchDepth = 60;
 constexpr int32_t DepthLimitedMoveTimeMs = 60000;
 constexpr int32_t MaxConsoleMoveTimeSeconds = 180;
@@ -29,9 +30,12 @@ constexpr int32_t MaxConsoleMoveTimeSeconds = 180;
 // longer busy, and a UCI search leaves no moves in the console game.
 void onSearchFinished();
 
-// The limits of a console search for the side us, with an optional seconds
-// word read from words. False, with the range message written and limits
-// untouched, when that word is not in 1..180.
+// The limits of a console search for the side us, from that side's own
+// settings, with an optional seconds word read from words. Every console
+// search gets a time limit: a side without a time of its own searches
+// DepthLimitedMoveTimeMs under a depth limit, else StartMoveTime. False,
+// with the range message written and limits untouched, when that word is
+// not in 1..180.
 bool setConsoleGoLimits(Color us, std::istream& words, SearchLimits& limits);
 
 // Makes the transposition table of the side to move current in

@@ -8,6 +8,7 @@
 #include "board/rule_settings.h"
 #include "board/values.h"
 #include "interface/game_files.h"
+#include "interface/game_record.h"
 #include "interface/loop_common.h"
 #include "interface/options.h"
 #include "interface/settings.h"
@@ -193,7 +194,14 @@ void rulesCommand(Position& pos, std::istream& words) {
         if (!rule) {
             std::cout << "Unknown directive '" << word << "'\n";
         } else if (!rule->isReach()) {
-            rules.*rule->member = word == rule->word ? 1 : 0;
+            const int32_t value = word == rule->word ? 1 : 0;
+            // A game that starts without Zarns is led by its Bondsmen: without
+            // them its record no longer replays and the game takes no move.
+            if (rule->member == &RuleSettings::bondsmenLeaders && value == 0 && rules.bondsmenLeaders
+                && !gameRecord.empty() && needsBondsmenLeaders(gameRecord))
+                std::cout << "? " << word << " refused: the game starts without Zarns and needs bondsmen leaders\n";
+            else
+                rules.*rule->member = value;
         } else {
             const int32_t n = parseInt(nextWord(words));
             if (n >= 0 && n <= MaxReach)

@@ -26,18 +26,42 @@ namespace {
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// A move time read from a file, in seconds. An absent key reads as 0. A
-// value the console commands would refuse ("mt" takes 0 < t <= MaxMoveTime,
-// "mtb" 0 <= t <= MaxMoveTime; not a number, negative, infinite, too large)
-// keeps the time held before: read as 0 it would mean a console search
-// without a time limit, one that never ends by itself.
-double readMoveTime(const std::string& text, double held, bool zeroAllowed) {
+// A move time read from a file, in seconds. An absent key, and 0, read as 0:
+// no time of the side's own, for which the console's search start chooses
+// one. A value that is no time ("mt" and "mtb" refuse it: not a number,
+// negative, infinite, above MaxMoveTime) keeps the time held before.
+double readMoveTime(const std::string& text, double held) {
     if (text.empty())
         return 0;
     const double t = std::strtod(text.c_str(), nullptr);
-    const bool inRange = (t > 0 || (zeroAllowed && t == 0)) && t <= MaxMoveTime;
-    return inRange ? t : held;
+    return t >= 0 && t <= MaxMoveTime ? t : held;
 }
+
+// What a game file's options block changes, held so that a file whose game
+// cannot be started at all leaves everything as it was.
+struct HeldGameSettings {
+    int32_t type = gameType;
+    const char* start = startFen;
+    RuleSettings ruleSettings = rules;
+    double whiteTime = defaultMoveTime;
+    double blackTime = blackMoveTime;
+    int32_t whiteDepth = defaultDepth;
+    int32_t blackDepthLimit = blackDepth;
+    int32_t computerPlaysComputer = computerOnComputer;
+    int32_t level = msgLevel;
+
+    void restore() const {
+        setGameType(type);
+        startFen = start;
+        rules = ruleSettings;
+        defaultMoveTime = whiteTime;
+        blackMoveTime = blackTime;
+        defaultDepth = whiteDepth;
+        blackDepth = blackDepthLimit;
+        setComputerOnComputer(intText(computerPlaysComputer), false);
+        setMessageLevel(intText(level), false);
+    }
+};
 
 }  // namespace
 
@@ -129,17 +153,14 @@ void readGameOptions(const std::string& text, bool partial) {
         return;
 
     // 3. The search settings, read only from a game file.
-    const double heldMoveTime = defaultMoveTime;
-    defaultMoveTime = readMoveTime(valueAfterKey(text, "defaultMoveTime"), defaultMoveTime, false);
-    blackMoveTime = readMoveTime(valueAfterKey(text, "blackMoveTime"), blackMoveTime, true);
+    //    Each value stands as the file gives it: a side left without a
+    //    time gets one when its search starts (setConsoleGoLimits), so
+    //    neither side's limits depend on the other side's settings.
+    defaultMoveTime = readMoveTime(valueAfterKey(text, "defaultMoveTime"), defaultMoveTime);
+    blackMoveTime = readMoveTime(valueAfterKey(text, "blackMoveTime"), blackMoveTime);
     // A depth limit below 0 means none, as "skill" makes it.
     defaultDepth = std::max(0, parseInt(valueAfterKey(text, "defaultDepth")));
     blackDepth = std::max(0, parseInt(valueAfterKey(text, "blackDepth")));
-    // No move time (an absent key) leaves a side without a depth limit, or
-    // Black without a time of its own, with a search that never ends by
-    // itself: the time held before stays, as for an out-of-range value.
-    if (defaultMoveTime == 0 && (defaultDepth == 0 || (blackMoveTime == 0 && blackDepth == 0)))
-        defaultMoveTime = heldMoveTime;
     computerOnComputer = parseInt(valueAfterKey(text, "computerOnComputer"));
     const std::string level = valueAfterKey(text, "msgLevel");
     setComputerOnComputer(intText(computerOnComputer), false);
@@ -226,6 +247,8 @@ void openCommand(Position& pos, std::istream& words) {
     }
 
     // 2. The options block, applied and cut out.
+    const HeldGameSettings held;
+    const std::string heldRecord = gameRecord;
     const size_t block = text.find("gameoptions");
     if (block != std::string::npos) {
         const size_t close = text.find(']', block);
@@ -241,9 +264,20 @@ void openCommand(Position& pos, std::istream& words) {
         }
     }
 
-    // 3. The game, or a new game when it cannot be replayed.
+    // 3. The game, or a new game when it cannot be replayed. When the game
+    //    type's start cannot be set up either (it needs bondsmen leaders and
+    //    they are off), the file is refused and the game and its settings
+    //    stay as they were: a type without a game would refuse every move.
     gameRecord = addStartposMoves("fen " + text);
     if (!setPositionFromRecord(pos, gameRecord, true, positionStates)) {
+        if (!rules.bondsmenLeaders && needsBondsmenLeaders(startFen)) {
+            refuseStartWithoutBondsmenLeaders(gameTypeName());
+            held.restore();
+            applyRuleValues(pos);
+            gameRecord = heldRecord;
+            setPositionFromRecord(pos, gameRecord, false, positionStates);
+            return;
+        }
         gameRecord = addStartposMoves(std::string("fen ") + startFen);
         setPositionFromRecord(pos, gameRecord, true, positionStates);
     }

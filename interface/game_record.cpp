@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <sstream>
 
 #include "board/display.h"
 #include "board/gameend.h"
@@ -62,6 +63,22 @@ std::vector<std::string> recordMoves(std::string record) {
         moves.push_back(word);
     std::reverse(moves.begin(), moves.end());
     return moves;
+}
+
+bool needsBondsmenLeaders(std::string_view positionText) {
+    std::istringstream words{std::string(positionText)};
+    std::string board;
+    words >> board;
+    if (board == "fen")
+        words >> board;
+    // The board letters of the Zarn, the Zarn_archer and the Zarn_sword.
+    const bool white = board.find_first_of("KJI") != std::string::npos;
+    const bool black = board.find_first_of("kji") != std::string::npos;
+    return !white || !black;
+}
+
+void refuseStartWithoutBondsmenLeaders(std::string_view typeName) {
+    std::cout << "? " << typeName << " starts without Zarns and needs bondsmen leaders: the game is unchanged\n";
 }
 
 bool reportGameOver(const Position& pos) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/position.h"
@@ -50,6 +51,16 @@ void pushRedoMove(const std::string& word);
 // The move words of a record in game order: the words popLastMove would
 // take off it one by one.
 [[nodiscard]] std::vector<std::string> recordMoves(std::string record);
+
+// Whether the board of a position text (or of a record, "fen" and the text)
+// leaves a colour without a Zarn form: only a Bondsman can then lead it, so
+// the position can be set up only with bondsmen leaders on. The "rescuezarn"
+// start is such a board: both Zarns start as captives.
+[[nodiscard]] bool needsBondsmenLeaders(std::string_view positionText);
+
+// The answer to a command that would start a game of the named type, whose
+// start needs bondsmen leaders, while they are off; the game stays as it was.
+void refuseStartWithoutBondsmenLeaders(std::string_view typeName);
 
 // Whether the game has been won on the position, by a lost leader or a
 // rescued captive; writes the game-over line, which names the same winner

@@ -262,6 +262,40 @@ TEST(ConsoleGame, NewGameOfAType) {
     EXPECT_NE(out.find("Invalid Move: e2h5\n[ M ] cannot move like that\n"), std::string::npos) << out;
 }
 
+// A game type whose start needs bondsmen leaders ("rescuezarn": both Zarns
+// start as captives) is not started while they are off, and they are not
+// switched off under such a game: the game goes on as it was, with its
+// type, board, moves and redo stack, where it used to keep the new type on
+// the old board and refuse every later move for want of a Zarn.
+TEST(ConsoleGame, AStartThatNeedsBondsmenLeadersIsNeverLeftWithoutThem) {
+    const std::string refusedNew = "? rescuezarn starts without Zarns and needs bondsmen leaders: the game is unchanged\n";
+    const std::string newGame = run("rules nobondsmenleaders\nm d2d3\nm a5a4\nundo\nnew rescuezarn\ngame\nd\nredo\n"
+                                    "showmoves\nm e2e3\n");
+    const std::string afterNew = "  Undid > a5a4\n" + refusedNew +
+                                 "\nGame settings:\n==============\n\nGame is currently set to 'magician'...\n";
+    EXPECT_NE(newGame.find(afterNew), std::string::npos) << newGame;
+    const std::string tail = "<board>\nBLACK to move\n\n"
+                             "<board>\nWHITE to move\n\n  Redid > a5a4\n"
+                             "\n1.. d2d3 a5a4\n"
+                             "<board>\nBLACK to move\n\nok, moved e2e3\n";
+    ASSERT_GE(newGame.size(), tail.size()) << newGame;
+    EXPECT_EQ(newGame.substr(newGame.size() - tail.size()), tail) << newGame;
+
+    // Under a game that starts without Zarns the directive is refused; the
+    // others of the line still apply, and the game takes its moves.
+    const std::string rulesOff = run("new rescuezarn\nrules nobondsmenleaders noexchanges\nm d2d4\n");
+    EXPECT_NE(rulesOff.find("? nobondsmenleaders refused: the game starts without Zarns and needs bondsmen leaders\n"
+                            "\nCurrent game rules:\n===================\n"
+                            "bondsmen leaders are: ON\t..[bondsmenleaders/nobondsmenleaders]\n"),
+              std::string::npos)
+        << rulesOff;
+    EXPECT_NE(rulesOff.find("Exchanges moves are: OFF"), std::string::npos) << rulesOff;
+    const std::string moved = "captive alive (black): 1\n\nok, moved d2d4\n";
+    ASSERT_GE(rulesOff.size(), moved.size()) << rulesOff;
+    EXPECT_EQ(rulesOff.substr(rulesOff.size() - moved.size()), moved) << rulesOff;
+    EXPECT_EQ(rulesOff.find("zarn on board"), std::string::npos) << rulesOff;
+}
+
 TEST(ConsoleGame, SetUpPosition) {
     const std::string start = drawing({{"a8", " w "}, {"b8", " f "}, {"c8", " w "}, {"d8", " w "}, {"e8", " a "},
                                        {"a7", " w "}, {"b7", " k "}, {"c7", " s "}, {"d7", " m "}, {"e7", " a "},

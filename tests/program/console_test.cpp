@@ -139,8 +139,8 @@ TEST(GameFiles, SaveAndOpenRoundTrip) {
     EXPECT_EQ(readFile(dir + "/again"), saved);
 }
 
-// A move time out of the console's range in a game file keeps the time held
-// before: read as 0 it would give console searches without a time limit.
+// A move time out of the console's range in a game file ("mt" and "mtb"
+// refuse it) keeps the time held before.
 TEST(GameFiles, MoveTimesOutOfRangeKeepTheTimesHeld) {
     const std::string dir = makeWorkDir();
     std::ofstream(dir + "/wild") << std::string(StartText)
@@ -163,34 +163,83 @@ TEST(GameFiles, MoveTimesOutOfRangeKeepTheTimesHeld) {
 }
 
 // A game file without a move time (the key deleted) and without a depth
-// limit keeps the time held before: the help line names it, and "g" ends by
-// itself, where a time of 0 gave a search that ran until "q".
-TEST(GameFiles, AFileWithoutAMoveTimeKeepsTheTimeHeld) {
+// limit leaves White no time of its own, as the file says ("game" lists
+// none), and "g" still ends by itself: the console's search start gives a
+// side without a time the start time.
+TEST(GameFiles, AFileWithoutAMoveTimeStillGivesTheSearchAnEnd) {
     const std::string dir = makeWorkDir();
     std::ofstream(dir + "/untimed") << std::string(StartText)
                                     << "\ngameoptions [\n board magician\n search:\n  blackMoveTime 0\n"
                                        "  defaultDepth 0\n  blackDepth 0\n  msgLevel 0\n ]\n startpos moves e2e3\n";
     const SessionResult r = engineSession({{"mt 0.5", "ok, move time set to 0.5 seconds"},
                                            {"open " + dir + "/untimed", "BLACK to move"},
-                                           {"?", "computer makes move in"},
+                                           {"game", "siege exchanges are:"},
                                            {"g", "  BLACK moves "},
                                            {"isready", "readyok"}});
     const std::string out = answers(r);
-    EXPECT_NE(out.find("\ng         [computer makes move in 0.5s]\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Computer on Computer is set to: OFF\n" + rulesListing("000000000")), std::string::npos)
+        << out;
     EXPECT_EQ(out.find("is still making a move"), std::string::npos) << out;
     EXPECT_EQ(r.exitCode, 0);
 }
 
+// White's settings from a game file are the file's own, whatever Black's
+// are: the two files differ only in Black's depth limit, and White keeps
+// its depth limit without a time in both (its search then gets the depth
+// limit's cap). White used to keep the time held before in the first only.
+TEST(GameFiles, WhitesSettingsFromAFileNeverDependOnBlacks) {
+    const std::string dir = makeWorkDir();
+    const std::string head = std::string(StartText) + " gameoptions [ board magician search: defaultDepth 30 ";
+    std::ofstream(dir + "/white") << head << "msgLevel 0 ] startpos moves\n";
+    std::ofstream(dir + "/both") << head << "blackDepth 30 msgLevel 0 ] startpos moves\n";
+    const std::string a = answers(runProgram(programCommand(), "open white\ngame\nopen both\ngame\n", {}, dir));
+    const std::string white = "Computer on Computer is set to: OFF\nSkill level (White): 30\n";
+    const std::string rules = rulesListing("000000000");
+    const size_t first = a.find(white + rules);
+    ASSERT_NE(first, std::string::npos) << a;
+    EXPECT_NE(a.find(white + "Skill level (Black): 30\n" + rules, first), std::string::npos) << a;
+}
+
 // The game type of an opened file is the one "startpos" starts: the
 // "rescuezarn" move d2d4 is played, not refused as in the "magician" start.
+// The block names the bondsmen leaders that the "rescuezarn" start needs (a
+// full block without the key switches them off).
 TEST(GameFiles, AnOpenedGameTypeGivesStartposItsStart) {
     const std::string dir = makeWorkDir();
-    std::ofstream(dir + "/rz") << "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1"
-                                  " gameoptions [ board rescuezarn search: defaultMoveTime 3 ] startpos moves\n";
+    std::ofstream(dir + "/rz") << "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1 gameoptions [ board rescuezarn"
+                                  " rules: bondsmenLeaders 1 search: defaultMoveTime 3 ] startpos moves\n";
     const RunResult r = runProgram(programCommand(), "open rz\nposition startpos moves d2d4\nisready\n", {}, dir);
     const std::string out = answers(r);
     EXPECT_EQ(out.find("Illegal"), std::string::npos) << out;
+    EXPECT_EQ(out.find("zarn on board"), std::string::npos) << out;
     EXPECT_EQ(out.substr(out.size() - 9), "\nreadyok\n") << out;
+}
+
+// A file whose game does not replay falls back to its game type's start;
+// when that start needs the bondsmen leaders the file switches off, the
+// file is refused and the game, its type, rules and settings stay as they
+// were. A game of that type whose own position has its Zarns opens.
+TEST(GameFiles, AFileWhoseTypeCannotStartLeavesTheGameAsItWas) {
+    const std::string dir = makeWorkDir();
+    std::ofstream(dir + "/captives") << "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1 gameoptions [ board rescuezarn"
+                                        " rules: bondsmenLeaders 0 search: defaultMoveTime 7 computerOnComputer 1"
+                                        " msgLevel 1 ] startpos moves\n";
+    std::ofstream(dir + "/zarns") << "k7/8/8/8/8/8/8/7K w 0 1 gameoptions [ board rescuezarn rules: bondsmenLeaders 0"
+                                     " search: defaultMoveTime 7 ] startpos moves h1g1\n";
+    const std::string a = answers(runProgram(
+        programCommand(), "m d2d3\nundo\nopen captives\ngame\nmsglevel\nredo\nopen zarns\ngame\n", {}, dir));
+    const std::string refused = "  Undid > d2d3\nNo white zarn on board\n"
+                                "? rescuezarn starts without Zarns and needs bondsmen leaders: the game is unchanged\n"
+                                "\nGame settings:\n==============\n\nGame is currently set to 'magician'...\n"
+                                "Computer on Computer is set to: OFF\nMove time   (White): 3s\n" +
+                                rulesListing(DefaultRules) + "Message level is currently 0\n";
+    EXPECT_NE(a.find(refused), std::string::npos) << a;
+    EXPECT_NE(a.find("  Redid > d2d3\n"), std::string::npos) << a;
+    const std::string opened = "\nGame is currently set to 'rescuezarn'...\n"
+                               "Computer on Computer is set to: OFF\nMove time   (White): 7s\n" +
+                               rulesListing("000000000");
+    ASSERT_GE(a.size(), opened.size()) << a;
+    EXPECT_EQ(a.substr(a.size() - opened.size()), opened) << a;
 }
 
 TEST(GameFiles, FailuresAreReported) {

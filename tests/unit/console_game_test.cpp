@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/bitboard.h"
+#include "board/fen.h"
 #include "board/piece.h"
 #include "board/position.h"
 #include "board/values.h"
@@ -90,11 +91,15 @@ TEST_F(ConsoleGameTest, MoveTimeAndDepth) {
         {WHITE, 0.0015, 0, 0, 0, "", 60, 1},       // fraction of a millisecond dropped
         {WHITE, 0.0004, 0, 0, 0, "", 60, 1},       // but a positive time is never 0, no limit
         {BLACK, 3.0, 0.0004, 4, 4, "", 4, 1},
-        // No time and no depth limit (left by a game file): the start time,
-        // never a search without an end.
+        // No time of the side's own (left by a game file): the start time,
+        // or under a depth limit the limit's cap; never a search without an
+        // end, and never a limit taken from the other side's settings.
         {WHITE, 0, 0, 0, 0, "", 60, 3000},
         {BLACK, 0, 0, 4, 0, "", 60, 3000},
-        {WHITE, 0, 0, 4, 0, "", 4, 0},
+        {WHITE, 0, 0, 4, 0, "", 4, 60000},
+        {WHITE, 0, 0, 4, 9, "", 4, 60000},
+        {BLACK, 0, 0, 0, 9, "", 9, 60000},
+        {WHITE, 0, 0, 4, 0, "7", 4, 7000},
         {WHITE, 0, 0, 0, 0, "7", 60, 7000},
     };
     for (const Case& c : cases) {
@@ -112,6 +117,26 @@ TEST_F(ConsoleGameTest, MoveTimeAndDepth) {
         EXPECT_EQ(limits.time[BLACK], 0);
         EXPECT_EQ(out_.str(), "");
     }
+}
+
+// The console refuses to start a game whose start needs bondsmen leaders
+// while they are off: the test agrees with the position reader on every
+// game type's start, given as a position text and as a game record.
+TEST_F(ConsoleGameTest, AStartNeedsBondsmenLeadersWhenTheReaderRefusesItWithoutThem) {
+    rules.bondsmenLeaders = 0;
+    for (int32_t type = 0; type < GameTypeCount; ++type) {
+        setGameType(type);
+        const std::string start = GameTypeTable[type].setups[0].fen;
+        Position p;
+        const bool setUp = setFen(p, start, nullptr);
+        EXPECT_EQ(needsBondsmenLeaders(start), !setUp) << start;
+        EXPECT_EQ(needsBondsmenLeaders(addStartposMoves("fen " + start) + " d2d4"), !setUp) << start;
+    }
+    EXPECT_TRUE(needsBondsmenLeaders(GameTypeTable[4].setups[0].fen));
+    // Any Zarn form leads; a Bondsman alone needs the rule.
+    EXPECT_FALSE(needsBondsmenLeaders("i7/8/8/8/8/8/8/J7 w 0 1"));
+    EXPECT_TRUE(needsBondsmenLeaders("k7/8/8/8/8/8/8/F7 w 0 1"));
+    EXPECT_TRUE(needsBondsmenLeaders("f7/8/8/8/8/8/8/K7 w 0 1"));
 }
 
 TEST_F(ConsoleGameTest, SecondsOutOfRange) {

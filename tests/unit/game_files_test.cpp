@@ -8,6 +8,7 @@
 
 #include "board/piece.h"
 #include "board/rule_settings.h"
+#include "interface/console_game.h"
 #include "interface/console_settings.h"
 #include "interface/game_files.h"
 #include "interface/settings.h"
@@ -271,8 +272,8 @@ TEST_F(GameFilesTest, AFullBlockSetsEveryAbsentKeyToZero) {
     EXPECT_EQ(rules.bondsmenLeaders, 0);
     EXPECT_EQ(rules.basePromotions, 0);
     EXPECT_EQ(rules.siegeExchanges, 0);
-    // Without a move time and a depth limit the time held before stays.
-    EXPECT_EQ(defaultMoveTime, 3.0);
+    // No move time: "g" gives the side one when it starts the search.
+    EXPECT_EQ(defaultMoveTime, 0.0);
     EXPECT_EQ(msgLevel, 1);
     EXPECT_EQ(msgMask, 13u);
 
@@ -289,8 +290,8 @@ TEST_F(GameFilesTest, AFullBlockSetsEveryAbsentKeyToZero) {
 }
 
 TEST_F(GameFilesTest, MoveTimesAndDepthsFromAFileStayUsable) {
-    // A time the console commands would refuse keeps the time held before:
-    // as 0 it would mean console searches without a time limit.
+    // A value that is no time (the console commands refuse it) keeps the
+    // time held before.
     for (const char* time : {"nan", "inf", "-3", "1e300", "181", "200"}) {
         defaultMoveTime = 2.5;
         blackMoveTime = 7;
@@ -299,13 +300,15 @@ TEST_F(GameFilesTest, MoveTimesAndDepthsFromAFileStayUsable) {
         EXPECT_EQ(blackMoveTime, 7.0) << time;
     }
     // 0 (a word that is no number reads as 0, as in "mt" and "mtb") is no
-    // time for White; for Black it means White's time.
+    // time of White's own, as an absent key is; for Black it means White's
+    // time. Either way it reads back as it was saved.
     readGameOptions("defaultMoveTime 0 blackMoveTime 0", false);
-    EXPECT_EQ(defaultMoveTime, 2.5);
+    EXPECT_EQ(defaultMoveTime, 0.0);
     EXPECT_EQ(blackMoveTime, 0.0);
+    defaultMoveTime = 2.5;
     blackMoveTime = 7;
     readGameOptions("defaultMoveTime x blackMoveTime x", false);
-    EXPECT_EQ(defaultMoveTime, 2.5);
+    EXPECT_EQ(defaultMoveTime, 0.0);
     EXPECT_EQ(blackMoveTime, 0.0);
     readGameOptions("defaultMoveTime 180 blackMoveTime 0.0004", false);
     EXPECT_EQ(defaultMoveTime, 180.0);
@@ -315,27 +318,41 @@ TEST_F(GameFilesTest, MoveTimesAndDepthsFromAFileStayUsable) {
     EXPECT_EQ(blackDepth, INT32_MAX);
 }
 
-// An absent move time reads as 0: no time for White, and for Black the
-// time of White. It stands only where both sides' searches still end on a
-// depth limit or a time of Black's own; otherwise the time held before
-// stays, as for a value out of range.
-TEST_F(GameFilesTest, AnAbsentMoveTimeNeverLeavesASearchWithoutAnEnd) {
+// A side's search limits come from its own settings as the file gives them,
+// never from the other side's: an absent move time reads as 0 whatever the
+// depths are, and the console's search start alone gives a side without a
+// time one (the depth limit's cap, or else the start time), so every search
+// ends by itself. White's limits once hung on Black's: 3 s with Black
+// unlimited, none at all with a Black depth limit.
+TEST_F(GameFilesTest, EachSidesLimitsComeFromItsOwnSettings) {
     const struct {
         const char* text;
-        double moveTime;
+        double whiteTime;
+        int32_t whiteDepth, whiteMs;  // White's search limits
+        int32_t blackDepth, blackMs;  // Black's
     } cases[] = {
-        {"defaultDepth 0", 2.5},
-        {"defaultDepth 4", 2.5},
-        {"blackDepth 3 blackMoveTime 2", 2.5},
-        {"defaultDepth 4 blackDepth 3", 0},
-        {"defaultDepth 4 blackMoveTime 2", 0},
-        {"defaultMoveTime 5", 5},
+        {"defaultDepth 30", 0, 30, 60000, 60, 3000},
+        {"defaultDepth 30 blackDepth 30", 0, 30, 60000, 30, 60000},
+        {"defaultDepth 30 blackMoveTime 2", 0, 30, 60000, 60, 2000},
+        {"defaultDepth 0", 0, 60, 3000, 60, 3000},
+        {"blackDepth 3 blackMoveTime 2", 0, 60, 3000, 3, 2000},
+        {"defaultMoveTime 5 defaultDepth 4", 5, 4, 5000, 60, 5000},
+        {"defaultMoveTime 5 blackDepth 4", 5, 60, 5000, 4, 5000},
     };
     for (const auto& c : cases) {
         defaultMoveTime = 2.5;
-        readGameOptions(std::string("gameoptions [ board magician search: ") + c.text + " ]", false);
-        EXPECT_EQ(defaultMoveTime, c.moveTime) << c.text;
+        blackMoveTime = 7;
+        readGameOptions(std::string("gameoptions [ board magician search: ") + c.text + " msgLevel 0 ]", false);
+        EXPECT_EQ(defaultMoveTime, c.whiteTime) << c.text;
+        for (const Color us : {WHITE, BLACK}) {
+            std::istringstream noWords;
+            SearchLimits limits;
+            ASSERT_TRUE(setConsoleGoLimits(us, noWords, limits)) << c.text;
+            EXPECT_EQ(limits.depth, us == WHITE ? c.whiteDepth : c.blackDepth) << c.text << " " << us;
+            EXPECT_EQ(limits.moveTime, us == WHITE ? c.whiteMs : c.blackMs) << c.text << " " << us;
+        }
     }
+    EXPECT_EQ(output(), "");
 }
 
 TEST_F(GameFilesTest, WrittenOptionsReadBackTheSame) {
