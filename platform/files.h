@@ -10,12 +10,14 @@
 // writable is the file rewritten in place. A name holding a NUL byte names
 // no file the system can open and is refused.
 //
-// Every file the engine reads or appends to passes one test first,
-// `openPlainFile`: only a regular file is used. A folder, a device or a
-// pipe could block the opening itself (a pipe without a writer), never end
+// Every file the engine reads, appends to or rewrites passes one test as it
+// is opened (by `PlainFile::open`, and by `writeWholeFile` for the file it
+// replaces): only a regular file is used. A folder, a device or a pipe
+// could hold the opening itself up (a pipe with no other end), never end
 // (/dev/zero) or never answer, so it is treated as a file that cannot be
-// opened. The test is made on the opened descriptor, never on the name
-// alone, so a file swapped in between cannot slip past it.
+// opened. The name is opened without waiting and the test is made on what
+// was opened, never on the name alone, so a file swapped in between cannot
+// slip past it.
 #pragma once
 
 #include <cstddef>
