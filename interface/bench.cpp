@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "board/piece.h"
 #include "board/values.h"
 #include "interface/options.h"
+#include "platform/files.h"
 #include "platform/output.h"
 #include "search/report.h"
 #include "search/signals.h"
@@ -133,11 +133,18 @@ void benchCommand(Position& pos, std::istream& words) {
     } else if (source == "current") {
         texts.push_back({-1, toFen(pos)});
     } else {
-        std::ifstream file(source);
-        if (!file) {
+        std::string whole;
+        switch (readPlainFile(source, MaxBenchFileBytes, whole)) {
+        case PlainFileCheck::Plain:
+            break;
+        case PlainFileCheck::TooLarge:
+            std::cerr << "Unable to open file " << source << ", it is too large for a position file" << std::endl;
+            return;
+        default:
             std::cerr << "Unable to open file " << source << std::endl;
             return;
         }
+        std::istringstream file(whole);
         for (std::string line; std::getline(file, line);)
             if (!line.empty())
                 texts.push_back({-1, line});

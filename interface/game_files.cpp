@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
-#include <system_error>
 
 #include "board/display.h"
 #include "board/piece.h"
@@ -223,27 +220,20 @@ void openCommand(Position& pos, std::istream& words) {
     //    could block or never end.
     std::string text;
     {
-        std::error_code ec;
-        const auto status = std::filesystem::status(fileName, ec);
-        std::ifstream in;
-        if (!ec && std::filesystem::is_regular_file(status)) {
-            const auto size = std::filesystem::file_size(fileName, ec);
-            if (!ec && size > MaxGameFileBytes) {
-                std::cout << "Unable to open file " << fileName << ", it is too large for a game file\n";
-                return;
-            }
-            in.open(fileName);
-        }
-        if (!in.is_open() || !in) {
+        std::string whole;
+        switch (readPlainFile(fileName, MaxGameFileBytes, whole)) {
+        case PlainFileCheck::Plain:
+            break;
+        case PlainFileCheck::TooLarge:
+            std::cout << "Unable to open file " << fileName << ", it is too large for a game file\n";
+            return;
+        default:
             std::cout << "Unable to open file " << fileName << "\n";
             return;
         }
+        std::istringstream in(whole);
         for (std::string line; std::getline(in, line);)
             text += line + " ";
-        if (in.bad()) {
-            std::cout << "Unable to open file " << fileName << "\n";
-            return;
-        }
     }
 
     // 2. The options block, applied and cut out.

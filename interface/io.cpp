@@ -2,11 +2,11 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <streambuf>
 
+#include "platform/files.h"
 #include "platform/sync.h"
 
 namespace varlok {
@@ -49,7 +49,7 @@ std::atomic<bool> logOn{false};
 // buffer that another thread is writing through.
 class Tie : public std::streambuf {
 public:
-    Tie(std::streambuf* wrapped, std::ofstream* file, const char* prefix)
+    Tie(std::streambuf* wrapped, PlainFile* file, const char* prefix)
         : wrapped_(wrapped), file_(file), prefix_(prefix) {}
 
     std::streambuf* wrapped() const { return wrapped_; }
@@ -104,14 +104,8 @@ protected:
         return c;
     }
 
-    int sync() override {
-        if (logOn.load(std::memory_order_relaxed)) {
-            std::lock_guard<std::mutex> guard(logMutex);
-            if (logOn.load(std::memory_order_relaxed))
-                file_->rdbuf()->pubsync();
-        }
-        return wrapped_->pubsync();
-    }
+    // The log file has no buffer of its own: each line went to it whole.
+    int sync() override { return wrapped_->pubsync(); }
 
 private:
     void log(int_type c) {
@@ -124,14 +118,12 @@ private:
     // The log's own failure must not make the program's streams fail, so
     // its results are not looked at.
     void writeLine() {
-        std::streambuf* out = file_->rdbuf();
-        out->sputn(prefix_, 3);
-        out->sputn(line_.data(), std::streamsize(line_.size()));
+        (void)file_->append(prefix_ + line_);
         line_.clear();
     }
 
     std::streambuf* wrapped_;
-    std::ofstream* file_;
+    PlainFile* file_;
     const char* prefix_;
     std::string line_;  // the characters of this direction since its last line end
 };
@@ -154,21 +146,18 @@ public:
 
     void start() {
         std::lock_guard<std::mutex> guard(logMutex);
-        if (file.is_open())
+        if (file.isOpen())
             return;
-        file.open("io_log.txt", std::ios::out | std::ios::app);
-        // Without a file the log stays off: standard input and output pass
-        // straight through, so the engine works on as before.
-        if (!file.is_open()) {
-            file.clear();
+        // Without a regular file the log stays off: standard input and
+        // output pass straight through, so the engine works on as before.
+        if (file.open("io_log.txt", FileAccess::AppendText) != PlainFileCheck::Plain)
             return;
-        }
         logOn.store(true, std::memory_order_relaxed);
     }
 
     void stop() {
         std::lock_guard<std::mutex> guard(logMutex);
-        if (!file.is_open())
+        if (!file.isOpen())
             return;
         in.endLine();
         out.endLine();
@@ -177,7 +166,7 @@ public:
     }
 
 private:
-    std::ofstream file;
+    PlainFile file;
     Tie in;
     Tie out;
 };

@@ -27,11 +27,37 @@ namespace {
 // written as text, so Windows ends their lines with CR LF as its own
 // programs expect.
 #ifdef _WIN32
-int openForWriting(const fs::path& p) { return _wopen(p.c_str(), _O_WRONLY | _O_TEXT); }
-int createExclusively(const fs::path& p) {
-    return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
+int openFlags(FileAccess access) {
+    switch (access) {
+    case FileAccess::ReadBytes:
+        return _O_RDONLY | _O_BINARY;
+    case FileAccess::ReadText:
+        return _O_RDONLY | _O_TEXT;
+    case FileAccess::AppendText:
+        return _O_WRONLY | _O_APPEND | _O_CREAT | _O_TEXT;
+    }
+    return _O_RDONLY | _O_BINARY;
 }
-bool isRegularFile(int) { return true; }  // a folder or a device cannot be opened for writing like this
+constexpr int RewriteFlags = _O_WRONLY | _O_TEXT;
+int openDescriptor(const fs::path& p, int flags) { return _wopen(p.c_str(), flags, _S_IREAD | _S_IWRITE); }
+// A folder cannot be opened at all: it answers as a file without access.
+bool refusedAsNotPlain(const fs::path& p) {
+    std::error_code ec;
+    return errno == EACCES && fs::is_directory(p, ec);
+}
+bool isRegularFile(int fd) {
+    struct _stat64 s;
+    return _fstat64(fd, &s) == 0 && (s.st_mode & _S_IFMT) == _S_IFREG;
+}
+uint64_t fileSize(int fd) {
+    struct _stat64 s;
+    return _fstat64(fd, &s) == 0 && s.st_size > 0 ? uint64_t(s.st_size) : 0;
+}
+long long readSome(int fd, char* data, size_t size, bool atOffset, uint64_t offset) {
+    if (atOffset && _lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0)
+        return -1;
+    return _read(fd, data, unsigned(std::min<size_t>(size, 1u << 30)));
+}
 long long writeSome(int fd, const char* data, size_t size) {
     return _write(fd, data, unsigned(std::min<size_t>(size, 1u << 30)));
 }
@@ -39,14 +65,38 @@ bool truncateToEmpty(int fd) { return _chsize(fd, 0) == 0; }
 bool flushToDisk(int fd) { return _commit(fd) == 0; }
 void copyOwnerAndMode(int, int) {}  // the target is writable, so the new file's attributes already match
 int closeFile(int fd) { return _close(fd); }
-#else
-int openForWriting(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }
 int createExclusively(const fs::path& p) {
-    return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
 }
+#else
+int openFlags(FileAccess access) {
+    switch (access) {
+    case FileAccess::ReadBytes:
+    case FileAccess::ReadText:
+        return O_RDONLY;
+    case FileAccess::AppendText:
+        return O_WRONLY | O_APPEND | O_CREAT;
+    }
+    return O_RDONLY;
+}
+constexpr int RewriteFlags = O_WRONLY;
+// Without O_NONBLOCK the opening of a pipe waits for the other end.
+int openDescriptor(const fs::path& p, int flags) {
+    return ::open(p.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+}
+// A folder opened for writing, or a pipe without a reader opened for
+// writing without waiting.
+bool refusedAsNotPlain(const fs::path&) { return errno == EISDIR || errno == ENXIO; }
 bool isRegularFile(int fd) {
     struct stat s;
     return fstat(fd, &s) == 0 && S_ISREG(s.st_mode);
+}
+uint64_t fileSize(int fd) {
+    struct stat s;
+    return fstat(fd, &s) == 0 && s.st_size > 0 ? uint64_t(s.st_size) : 0;
+}
+long long readSome(int fd, char* data, size_t size, bool atOffset, uint64_t offset) {
+    return atOffset ? ::pread(fd, data, size, off_t(offset)) : ::read(fd, data, size);
 }
 long long writeSome(int fd, const char* data, size_t size) { return ::write(fd, data, size); }
 bool truncateToEmpty(int fd) { return ftruncate(fd, 0) == 0; }
@@ -63,7 +113,33 @@ void copyOwnerAndMode(int from, int to) {
     }
 }
 int closeFile(int fd) { return ::close(fd); }
+int createExclusively(const fs::path& p) {
+    return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+}
 #endif
+
+// The one test every file passes: opened without waiting on whatever the
+// name holds, then kept only when the opened object is a regular file, and
+// from then on read and written as usual (waiting means nothing for one).
+int openPlain(const fs::path& p, int flags, PlainFileCheck& check) {
+    const int fd = openDescriptor(p, flags);
+    if (fd < 0) {
+        check = refusedAsNotPlain(p) ? PlainFileCheck::NotPlain : PlainFileCheck::Missing;
+        return -1;
+    }
+    if (!isRegularFile(fd)) {
+        closeFile(fd);
+        check = PlainFileCheck::NotPlain;
+        return -1;
+    }
+#ifndef _WIN32
+    const int status = fcntl(fd, F_GETFL);
+    if (status != -1)
+        (void)fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+#endif
+    check = PlainFileCheck::Plain;
+    return fd;
+}
 
 bool writeAll(int fd, const std::string& text) {
     size_t done = 0;
@@ -131,13 +207,10 @@ FileWriteOutcome writeWholeFile(const std::string& name, const std::string& text
         return FileWriteOutcome::NotCreated;
     int existing = -1;
     if (exists) {
-        existing = openForWriting(target);
+        PlainFileCheck check;
+        existing = openPlain(target, RewriteFlags, check);
         if (existing < 0)
             return FileWriteOutcome::NotCreated;
-        if (!isRegularFile(existing)) {
-            closeFile(existing);
-            return FileWriteOutcome::NotCreated;
-        }
     }
 
     fs::path temp;
@@ -162,6 +235,78 @@ FileWriteOutcome writeWholeFile(const std::string& name, const std::string& text
     }
     fs::remove(temp, ec);
     return ok ? FileWriteOutcome::NotCreated : FileWriteOutcome::NotWritten;
+}
+
+PlainFileCheck PlainFile::open(const std::string& name, FileAccess access, uint64_t maxBytes) {
+    close();
+    if (name.empty() || !isUsableFileName(name))
+        return PlainFileCheck::Missing;
+    PlainFileCheck check;
+    const int fd = openPlain(fs::path(name), openFlags(access), check);
+    if (fd < 0)
+        return check;
+    if (fileSize(fd) > maxBytes) {
+        closeFile(fd);
+        return PlainFileCheck::TooLarge;
+    }
+    fd_ = fd;
+    access_ = access;
+    return PlainFileCheck::Plain;
+}
+
+void PlainFile::close() {
+    if (fd_ >= 0)
+        closeFile(fd_);
+    fd_ = -1;
+}
+
+uint64_t PlainFile::size() const { return fd_ >= 0 ? fileSize(fd_) : 0; }
+
+long long PlainFile::read(char* data, size_t size, uint64_t offset) {
+    if (fd_ < 0)
+        return -1;
+    const bool atOffset = access_ == FileAccess::ReadBytes;
+    size_t done = 0;
+    while (done < size) {
+        const long long n = readSome(fd_, data + done, size - done, atOffset, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return static_cast<long long>(done);
+}
+
+bool PlainFile::append(const std::string& text) { return fd_ >= 0 && writeAll(fd_, text); }
+
+PlainFileCheck readPlainFile(const std::string& name, uint64_t maxBytes, std::string& text) {
+    text.clear();
+    PlainFile file;
+    const PlainFileCheck check = file.open(name, FileAccess::ReadText, maxBytes);
+    if (check != PlainFileCheck::Plain)
+        return check;
+    // A file that grows while it is read still ends at the bound.
+    char chunk[1 << 16];
+    for (;;) {
+        const long long n = file.read(chunk, sizeof chunk, 0);
+        if (n < 0)
+            return PlainFileCheck::Missing;
+        if (n == 0)
+            return PlainFileCheck::Plain;
+        text.append(chunk, size_t(n));
+        if (text.size() > maxBytes) {
+            text.clear();
+            return PlainFileCheck::TooLarge;
+        }
+    }
+}
+
+bool appendToPlainFile(const std::string& name, const std::string& text) {
+    PlainFile file;
+    return file.open(name, FileAccess::AppendText) == PlainFileCheck::Plain && file.append(text);
 }
 
 }  // namespace varlok

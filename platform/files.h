@@ -9,8 +9,19 @@
 // Only when that folder can take no new file but the file itself is
 // writable is the file rewritten in place. A name holding a NUL byte names
 // no file the system can open and is refused.
+//
+// Every file the engine reads, appends to or rewrites passes one test as it
+// is opened (by `PlainFile::open`, and by `writeWholeFile` for the file it
+// replaces): only a regular file is used. A folder, a device or a pipe
+// could hold the opening itself up (a pipe with no other end), never end
+// (/dev/zero) or never answer, so it is treated as a file that cannot be
+// opened. The name is opened without waiting and the test is made on what
+// was opened, never on the name alone, so a file swapped in between cannot
+// slip past it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace varlok {
@@ -25,5 +36,56 @@ enum class FileWriteOutcome {
 
 // Whether a name can reach the system whole (it holds no NUL byte).
 [[nodiscard]] bool isUsableFileName(const std::string& name);
+
+enum class PlainFileCheck {
+    Plain,     // a regular file, now open
+    Missing,   // no file can be opened under the name
+    NotPlain,  // a folder, a device, a pipe: never read or written
+    TooLarge,  // a regular file longer than the bound it was opened with
+};
+
+enum class FileAccess {
+    ReadBytes,   // read byte for byte
+    ReadText,    // read as text (Windows turns CR LF into a line feed)
+    AppendText,  // created when missing, written at its end as text
+};
+
+// A regular file, opened only after the one test. Reads and writes go
+// straight to the system; nothing is buffered.
+class PlainFile {
+public:
+    PlainFile() = default;
+    ~PlainFile() { close(); }
+    PlainFile(const PlainFile&) = delete;
+    PlainFile& operator=(const PlainFile&) = delete;
+
+    // Closes any open file and opens the named one, keeping it only when
+    // it is a regular file of at most maxBytes.
+    PlainFileCheck open(const std::string& name, FileAccess access, uint64_t maxBytes = UINT64_MAX);
+    void close();
+    [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
+
+    // The file's size now; 0 when it cannot be taken.
+    [[nodiscard]] uint64_t size() const;
+
+    // Reads up to size bytes from offset (byte-for-byte files) or from
+    // where the last read ended (text files, offset unused); the count
+    // read, fewer only at the end, or -1 on failure.
+    long long read(char* data, size_t size, uint64_t offset);
+
+    // Writes the whole text at the file's end; false when it could not.
+    bool append(const std::string& text);
+
+private:
+    int fd_ = -1;
+    FileAccess access_ = FileAccess::ReadBytes;
+};
+
+// The whole text of a regular file of at most maxBytes, read as text.
+PlainFileCheck readPlainFile(const std::string& name, uint64_t maxBytes, std::string& text);
+
+// Appends text to a regular file, creating it when missing; false when the
+// name is no regular file or the text could not be written.
+bool appendToPlainFile(const std::string& name, const std::string& text);
 
 }  // namespace varlok

@@ -425,20 +425,17 @@ PolyglotBook::PolyglotBook() : PolyglotBook(int(nowMs() % 10000)) {}
 PolyglotBook::PolyglotBook(int warmUp) : rng_(warmUp) {}
 
 bool PolyglotBook::open(const std::string& name) {
-    if (file_.is_open())
-        file_.close();
-    file_.clear();
-    file_.open(name, std::ios::in | std::ios::binary);
-    fileName_ = file_.is_open() ? name : std::string();
-    file_.clear();
-    return !fileName_.empty();
+    const bool opened = file_.open(name, FileAccess::ReadBytes) == PlainFileCheck::Plain;
+    fileName_ = opened ? name : std::string();
+    readOffset_ = 0;
+    return opened;
 }
 
 bool PolyglotBook::readEntry(BookRecord& record) {
     unsigned char bytes[BookRecordSize];
-    file_.read(reinterpret_cast<char*>(bytes), BookRecordSize);
-    if (file_.gcount() != BookRecordSize)
+    if (file_.read(reinterpret_cast<char*>(bytes), BookRecordSize, readOffset_) != BookRecordSize)
         return false;
+    readOffset_ += BookRecordSize;
     record.key = readBigEndian(bytes, 8);
     record.move = uint16_t(readBigEndian(bytes + 8, 2));
     record.weight = uint16_t(readBigEndian(bytes + 10, 2));
@@ -447,17 +444,15 @@ bool PolyglotBook::readEntry(BookRecord& record) {
 }
 
 uint64_t PolyglotBook::firstIndexOf(Key key) {
-    file_.clear();
-    file_.seekg(0, std::ios::end);
-    const std::streamoff size = file_.tellg();  // -1 when the size cannot be taken
+    const uint64_t size = file_.size();  // 0 when the size cannot be taken
     if (size < 2 * BookRecordSize)
         return 0;
     uint64_t low = 0;
-    uint64_t high = uint64_t(size) / BookRecordSize - 1;
+    uint64_t high = size / BookRecordSize - 1;
     while (low < high) {
         const uint64_t mid = low + (high - low) / 2;
         BookRecord record;
-        file_.seekg(std::streamoff(mid * BookRecordSize));
+        readOffset_ = mid * BookRecordSize;
         if (!readEntry(record))
             break;
         if (key > record.key)
@@ -473,8 +468,7 @@ Move PolyglotBook::probe(const Position& pos, const std::string& name, bool pick
         return NoMove;
 
     const Key key = bookKey(pos);
-    file_.clear();
-    file_.seekg(std::streamoff(firstIndexOf(key) * BookRecordSize));
+    readOffset_ = firstIndexOf(key) * BookRecordSize;
 
     // Draw among the position's records: each is taken with the chance
     // weight / (sum of the weights so far), so the last taken one has the

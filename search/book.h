@@ -20,17 +20,19 @@
 // after 781 warm-up draws. Books for this engine must be made with both.
 //
 // Any file, missing, empty, short, of odd size, unsorted or unreadable,
-// gives at worst no move: every read is checked, and a probe starts from a
-// clear stream, so a read past the end in one probe never spoils the next.
+// gives at worst no move: every read is checked, and every read names its
+// own place in the file, so a read past the end in one probe never spoils
+// the next. Only a regular file is opened: a folder, a device or a pipe is
+// no book (a pipe would hold the search up at the opening).
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "board/types.h"
+#include "platform/files.h"
 
 namespace varlok {
 
@@ -85,7 +87,8 @@ public:
     [[nodiscard]] uint64_t firstIndexOf(Key key);
 
 private:
-    std::ifstream file_;
+    PlainFile file_;
+    uint64_t readOffset_ = 0;  // where readEntry reads next
     std::string fileName_;
     SmallFastRandom rng_;
 };

@@ -15,11 +15,12 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/types.h"
+#include "platform/files.h"
 
 namespace varlok {
 
@@ -64,14 +65,16 @@ struct SkillLevel {
     Move best = NoMove;
 };
 
-// The search-log stream: the file opened for appending; closed at the end.
-class Log : public std::ofstream {
+// The search-log stream: its text is appended to the file in one piece at
+// its end, and only to a regular file (a pipe named by mistake would hold
+// the search thread); with no such file the log is simply not written.
+class Log : public std::ostringstream {
 public:
-    explicit Log(const std::string& fileName) : std::ofstream(fileName, std::ios::out | std::ios::app) {}
-    ~Log() override {
-        if (is_open())
-            close();
-    }
+    explicit Log(const std::string& fileName) : fileName_(fileName) {}
+    ~Log() override { (void)appendToPlainFile(fileName_, str()); }
+
+private:
+    std::string fileName_;
 };
 
 }  // namespace varlok

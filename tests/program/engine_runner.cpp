@@ -215,9 +215,9 @@ void appendWithoutCr(std::string& to, const char* data, size_t n) {
 
 // One run of a session in a new folder; hung tells whether the guard ended it.
 SessionResult runSessionOnce(const std::string& command, const std::vector<SessionStep>& steps,
-                             const std::vector<std::string>& args, bool& hung) {
+                             const std::vector<std::string>& args, const std::string& workDir, bool& hung) {
     SessionResult result;
-    result.workDir = makeWorkDir();
+    result.workDir = workDir.empty() ? makeWorkDir() : workDir;
     const std::string errorPath = result.workDir + "/.errors";
 
     std::ostringstream line;
@@ -288,8 +288,10 @@ SessionResult runSessionOnce(const std::string& command, const std::vector<Sessi
         while (!found()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
+            // The guard ends the whole session: the steps after a wait that
+            // was never answered would each wait out the guard again.
             if (left.count() <= 0 || !readSome(int(left.count()))) {
-                hung = left.count() <= 0;
+                hung = left.count() <= 0 || timedOut;
                 break;
             }
         }
@@ -323,12 +325,12 @@ SessionResult runSessionOnce(const std::string& command, const std::vector<Sessi
 }  // namespace
 
 SessionResult runSession(const std::string& command, const std::vector<SessionStep>& steps,
-                         const std::vector<std::string>& args) {
+                         const std::vector<std::string>& args, const std::string& workDir) {
     bool hung = false;
-    SessionResult result = runSessionOnce(command, steps, args, hung);
+    SessionResult result = runSessionOnce(command, steps, args, workDir, hung);
     if (!hung && wineStartFailed(command, result)) {
         noteRepeat(command, result);
-        result = runSessionOnce(command, steps, args, hung);
+        result = runSessionOnce(command, steps, args, workDir, hung);
     }
     if (hung)
         ADD_FAILURE() << "no answer from the program; output so far:\n" << result.out;

@@ -73,14 +73,15 @@ struct SessionStep {
 // command arrives. After the
 // last step standard input is closed. Standard error is kept in errors.
 // A run that stops answering is ended after a generous guard (a fault, not
-// a timing limit: every wait is for an answer the program owes).
+// a timing limit: every wait is for an answer the program owes). The run
+// takes place in workDir when one is given, else in a new folder.
 struct SessionResult : RunResult {
     // The largest resident size the program reached, in KiB, as the system
     // counts it for the process the session started.
     long peakMemoryKb = 0;
 };
 SessionResult runSession(const std::string& command, const std::vector<SessionStep>& steps,
-                         const std::vector<std::string>& args = {});
+                         const std::vector<std::string>& args = {}, const std::string& workDir = "");
 
 inline SessionResult engineSession(const std::vector<SessionStep>& steps) {
     return runSession(programCommand(), steps);
