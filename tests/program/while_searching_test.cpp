@@ -245,8 +245,8 @@ TEST(WhileSearching, OptionChangesWaitForTheSearchToEnd) {
 // (a refused one would leave its round without "bestmove"). The lines of
 // each round follow a "stop", so they arrive as that search ends.
 TEST(WhileSearching, LinesArrivingAsASearchEndsLeaveBestmoveWhole) {
-    constexpr int Rounds = 40;
-    constexpr int LinesPerRound = 200;
+    constexpr int Rounds = 20;
+    constexpr int LinesPerRound = 1000;
     std::vector<SessionStep> steps = oneThreadThen({{"position fen " + MiddleGame, ""}});
     for (int round = 0; round < Rounds; ++round) {
         steps.push_back({"go infinite", "info depth 1 "});
@@ -269,12 +269,13 @@ TEST(WhileSearching, LinesArrivingAsASearchEndsLeaveBestmoveWhole) {
 // The console's result line ("  WHITE moves ...") comes before the answer
 // to any line read after the search: an empty line is refused as busy
 // before it, and only after it answered with "Type ? for help". The lines
-// of each round follow "q", so they arrive as that search ends. "u" sent as
-// soon as the result line arrives is served (a refused one would never
+// of each round follow "q", so they arrive as that search ends (its end
+// takes as long as reading hundreds of lines). "u" sent as soon as the
+// result line arrives is served (a refused one would never
 // answer "Undid") and brings back the same position for the next round.
 TEST(WhileSearching, TheConsolesResultLineComesBeforeAnyLaterAnswer) {
-    constexpr int Rounds = 40;
-    constexpr int LinesPerRound = 200;
+    constexpr int Rounds = 16;
+    constexpr int LinesPerRound = 2000;
     std::vector<SessionStep> steps = oneThreadThen({});
     for (int round = 0; round < Rounds; ++round) {
         steps.push_back({"g 60", "thinking..."});
