@@ -51,12 +51,12 @@ void writeStatistics(std::ostream& os) {
     // The helpers' counts reach the root position when their split points close.
     const SearchStatistics& s = rootPosition.statistics;
     os << "nodes searched:" << reportedNodes << " " << " evaluated:" << uint32_t(s.evaluations) << " "
-              << " PLT:" << uint32_t(s.pseudoLegalTests) << " FPL:" << uint32_t(s.pseudoLegalFailures) << " "
-              << " FPLN:" << uint32_t(s.refusedNormal) << " FPLD:" << uint32_t(s.refusedDemotion)
-              << " FPLP:" << uint32_t(s.refusedPromotion) << " "
-              << " FPLE:" << uint32_t(s.refusedExchange) << "  FPLS1:" << uint32_t(s.refusedSiege) << " "
-              << " SNS:" << splitPointsOpened.load() << " SNL:" << splitPointJoins.load() << " "
-              << " see:" << uint32_t(s.exchangeSequences) << " ";
+       << " PLT:" << uint32_t(s.pseudoLegalTests) << " FPL:" << uint32_t(s.pseudoLegalFailures) << " "
+       << " FPLN:" << uint32_t(s.refusedNormal) << " FPLD:" << uint32_t(s.refusedDemotion)
+       << " FPLP:" << uint32_t(s.refusedPromotion) << " "
+       << " FPLE:" << uint32_t(s.refusedExchange) << "  FPLS1:" << uint32_t(s.refusedSiege) << " "
+       << " SNS:" << splitPointsOpened.load() << " SNL:" << splitPointJoins.load() << " "
+       << " see:" << uint32_t(s.exchangeSequences) << " ";
 }
 
 // Draw scores: by default a draw costs the root side one Sword; a contempt
