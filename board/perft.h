@@ -16,10 +16,12 @@
 namespace varlok {
 
 // The deepest count the tools take, in plies. The count is a 64-bit number:
-// with the 25 to 60 legal moves a ply of these games, a count from a start
-// position passes 2^64 at about 12 plies, and none past 20 plies could be
-// held, let alone finished.
-constexpr int32_t MaxPerftPlies = 20;
+// with up to 60 legal moves a ply, as these games have, every count through
+// 10 plies fits (60^10 is about 6.0e17, 2^64 about 1.8e19), while 11 plies
+// of 60 moves (about 3.6e19) would not. From a start position, with about
+// 40 moves a ply after the first (32,818,423 paths at 5 plies), 10 plies
+// are some 3e15 paths, hours of counting already.
+constexpr int32_t MaxPerftPlies = 10;
 
 [[nodiscard]] uint64_t perft(Position& pos, Depth depth);
 

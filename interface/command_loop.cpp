@@ -146,6 +146,7 @@ void commandLoop(const std::string& commandText) {
     // "quit" ends the program: what waited for the search is dropped, so
     // no table is allocated or zeroed that nothing would use.
     hooks.beforeCommand = [](const std::string& word) {
+        waitForEndingSearch();
         if (word != "quit")
             runDeferredActions();
     };

@@ -21,15 +21,12 @@ void onEvalWeights(const Option&) {
     evalInit(engineOptions["Mobility (Middle Game)"], engineOptions["Mobility (Endgame)"], engineOptions["Space"]);
 }
 
-// The table a running search uses is resized or cleared only after it.
-void onHash(const Option& option) {
-    const uint64_t mb = uint64_t(int(option));
-    whenIdle([mb] { currentTable->resize_mb(mb); });
-}
+// No search runs here: "setoption" keeps a change received during a search,
+// handler and all, until the search has ended, and the console's "setmem"
+// and "bench" are refused while one runs.
+void onHash(const Option& option) { currentTable->resize_mb(uint64_t(int(option))); }
 
-void onClearHash(const Option&) {
-    whenIdle([] { currentTable->clear(); });
-}
+void onClearHash(const Option&) { currentTable->clear(); }
 
 void onThreadOptions(const Option&) {
     threadPool.configure(engineOptions["Threads"], engineOptions["Min Split Depth"],

@@ -173,13 +173,21 @@ void engineUcinewgameCommand(Position& pos, std::istream& words) {
 void startConsoleSearch(Position& pos, std::istream& words) { goCommand(pos, words, goLimits, false); }
 
 void whenIdle(std::function<void()> action) {
-    if (!searchBusy) {
-        threadPool.wait_search_done();
-        action();
+    if (searchBusy) {
+        std::lock_guard<std::mutex> guard(deferredLock);
+        deferredActions.push_back(std::move(action));
         return;
     }
-    std::lock_guard<std::mutex> guard(deferredLock);
-    deferredActions.push_back(std::move(action));
+    // The search may have ended after this line's pass ran the queue: what
+    // it queued was received earlier and goes first.
+    runDeferredActions();
+    threadPool.wait_search_done();
+    action();
+}
+
+void waitForEndingSearch() {
+    if (searchEnding.load())
+        threadPool.wait_search_done();
 }
 
 void dropDeferredActions() {

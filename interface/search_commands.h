@@ -4,9 +4,15 @@
 //
 // Changes to what a running search uses (the table's size and contents, the
 // rules, the pool) wait until no search runs: whenIdle runs such a change
-// at once when the engine is idle, else queues it, and the command loop
-// runs the queue as soon as the search has ended, before any later command
-// that could depend on it. "quit" drops the queue: nothing would use it.
+// at once when the engine is idle (after any still queued), else queues it,
+// and the command loop runs the queue as soon as the search has ended,
+// before any later command that could depend on it. "quit" drops the queue:
+// nothing would use it.
+//
+// A search that has chosen its move writes "bestmove" and the console's
+// result lines, then clears its busy mark. A line read meanwhile waits for
+// that end (waitForEndingSearch), so a command sent as soon as "bestmove"
+// arrives is served, after those lines.
 //
 // The console game is shared between the command thread ("d" and the tool
 // commands, served during a search) and the end of a search, which appends
@@ -46,8 +52,15 @@ void engineUcinewgameCommand(Position& pos, std::istream& words);
 // Starts the console search ("g") with goLimits and further limit words.
 void startConsoleSearch(Position& pos, std::istream& words);
 
-// Runs the action now when no search runs, else once the search has ended.
+// Runs the action now when no search runs, after the actions still queued,
+// else queues it for the end of the search: actions run in the order given.
+// Called on the command loop's thread only.
 void whenIdle(std::function<void()> action);
+
+// Waits for the end of a search that is writing its last lines, so that the
+// line just read is neither refused as busy nor answered inside them; returns
+// at once otherwise. The command loop calls it before every line.
+void waitForEndingSearch();
 
 // Runs the queued actions when no search runs; the command loop calls it
 // before every command but "quit".

@@ -47,16 +47,16 @@ void zeroStatistics() {
     rootPosition.moveLog.count = 0;
 }
 
-void writeStatistics() {
+void writeStatistics(std::ostream& os) {
     // The helpers' counts reach the root position when their split points close.
     const SearchStatistics& s = rootPosition.statistics;
-    std::cout << "nodes searched:" << reportedNodes << " " << " evaluated:" << uint32_t(s.evaluations) << " "
-              << " PLT:" << uint32_t(s.pseudoLegalTests) << " FPL:" << uint32_t(s.pseudoLegalFailures) << " "
-              << " FPLN:" << uint32_t(s.refusedNormal) << " FPLD:" << uint32_t(s.refusedDemotion)
-              << " FPLP:" << uint32_t(s.refusedPromotion) << " "
-              << " FPLE:" << uint32_t(s.refusedExchange) << "  FPLS1:" << uint32_t(s.refusedSiege) << " "
-              << " SNS:" << splitPointsOpened.load() << " SNL:" << splitPointJoins.load() << " "
-              << " see:" << uint32_t(s.exchangeSequences) << " ";
+    os << "nodes searched:" << reportedNodes << " " << " evaluated:" << uint32_t(s.evaluations) << " "
+       << " PLT:" << uint32_t(s.pseudoLegalTests) << " FPL:" << uint32_t(s.pseudoLegalFailures) << " "
+       << " FPLN:" << uint32_t(s.refusedNormal) << " FPLD:" << uint32_t(s.refusedDemotion)
+       << " FPLP:" << uint32_t(s.refusedPromotion) << " "
+       << " FPLE:" << uint32_t(s.refusedExchange) << "  FPLS1:" << uint32_t(s.refusedSiege) << " "
+       << " SNS:" << splitPointsOpened.load() << " SNL:" << splitPointJoins.load() << " "
+       << " see:" << uint32_t(s.exchangeSequences) << " ";
 }
 
 // Draw scores: by default a draw costs the root side one Sword; a contempt
@@ -234,8 +234,10 @@ void choose_move() {
         if (bestLine.line[0] == NoMove && rootLines[0].line[0] != NoMove)
             bestLine = rootLines[0];
 
+        // From here on the search's last steps and then the command loop
+        // rewrite rootPosition: no time check may read it any more.
         if (threadPool.timer)
-            threadPool.timer->periodMs.store(0, std::memory_order_relaxed);
+            threadPool.timer->end_checks();
         threadPool.sleepWhileIdle.store(true, std::memory_order_relaxed);
         if (run.settings.useSearchLog)
             searchLogTail();
@@ -249,18 +251,25 @@ void choose_move() {
     const Move m = bestLine.line[0];
     const bool isMove = fromSquare(m) != toSquare(m);
     GameEnd end;
+    // The console's lines go out whole under the output lock: the command
+    // loop answers "d", "isready" and the busy answer meanwhile.
     if (!isMove) {
-        if (!run.uci)
-            std::cout << "!Move, game is over\n";
+        if (!run.uci) {
+            outputLock(std::cout, OutputAcquire) << "!Move, game is over\n" << std::flush;
+            outputLock(std::cout, OutputRelease);
+        }
     } else {
         PositionState st;
         CheckContext ci(rootPosition);
         do_move(rootPosition, m, st, moveGivesCheck(rootPosition, m, ci));
         end = judgeGameEnd(rootPosition);
         if (!run.uci) {
-            std::cout << "\n" << boardText(rootPosition, true) << "\n";
+            std::ostringstream board;
+            board << "\n" << boardText(rootPosition, true) << "\n";
             if (msgMask & 0x20)
-                writeStatistics();
+                writeStatistics(board);
+            outputLock(std::cout, OutputAcquire) << board.str() << std::flush;
+            outputLock(std::cout, OutputRelease);
         }
         ponder = bestLine.line.size() > 1 ? bestLine.line[1] : NoMove;
         undo_move(rootPosition, m);
@@ -301,15 +310,18 @@ void choose_move() {
             client.rebuildRoot(rootPosition);
     }
 
-    // Step 17. The engine is free before its last lines go out, so a
-    // command sent as soon as they arrive is never refused as busy.
-    client.finished();
-    if (writeBestMove) {
-        outputLock(std::cout, OutputAcquire) << "bestmove " << moveText(m) << " ponder " << moveText(ponder)
-                                             << std::endl;
-        outputLock(std::cout, OutputRelease);
-    }
+    // Step 17. The last lines, then the engine is free. Nothing can hold
+    // the search up any more: a command read from now on waits for its end
+    // (it is neither refused as busy nor answered inside these lines), and
+    // the command loop serves it once "bestmove" and the console lines are
+    // out.
+    searchEnding.store(true);
+    outputLock(std::cout, OutputAcquire);
+    if (writeBestMove)
+        std::cout << "bestmove " << moveText(m) << " ponder " << moveText(ponder) << "\n";
     std::cout << lines.str() << std::flush;
+    outputLock(std::cout, OutputRelease);
+    client.finished();
 }
 
 }  // namespace varlok

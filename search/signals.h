@@ -116,6 +116,12 @@ inline void releaseStop() { searchSignals.stopHeld.store(false, std::memory_orde
                || nodeCountOf(pos) >= heldStopNodeLimit.load(std::memory_order_relaxed));
 }
 
+// Set by the move choice when nothing can hold its search up any more (the
+// move is chosen, no stop is awaited): only its last lines remain to be
+// written. A command read from then on waits for the search's end instead
+// of finding the engine busy. Cleared by the search start.
+inline std::atomic<bool> searchEnding{false};
+
 // Wall-clock milliseconds (nowMs) of the start of the running or last search.
 inline std::atomic<int64_t> searchStartMs{0};
 

@@ -192,6 +192,12 @@ void TimerThread::work_loop() {
     }
 }
 
+void TimerThread::end_checks() {
+    checkLock.enter();
+    periodMs.store(0, std::memory_order_relaxed);
+    checkLock.leave();
+}
+
 // --- ThreadPool -------------------------------------------------------------
 
 void ThreadPool::init() {
@@ -389,6 +395,7 @@ void ThreadPool::start_search(const Position& pos, const SearchStart& start) {
     timer->checkLock.enter();
     searchStartMs.store(nowMs(), std::memory_order_relaxed);
     searchSignals.clear();
+    searchEnding.store(false);
 
     MainThread& main = main_thread();
     copyPosition(rootPosition, pos);

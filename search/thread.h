@@ -137,8 +137,13 @@ public:
 
     std::atomic<int32_t> periodMs{0};  // 0: no search runs, no time check
 
-    // Held while the time check runs, and by a search start while it
-    // replaces the figures the check reads.
+    // Ends the time checks of the search: once it returns no check runs,
+    // nor starts, until the next search sets a period, so what the checks
+    // read (rootPosition) is free to be rewritten.
+    void end_checks();
+
+    // Held while the time check runs, by end_checks, and by a search start
+    // while it replaces the figures the check reads.
     CriticalSection checkLock;
 };
 

@@ -21,7 +21,7 @@ std::string toolCommand(const char* variable) {
 
 const std::string PerftUsage =
     "usage: varlok-perft [--type NAME] [--moves \"m1 m2 ...\"] PLIES ['POSITION TEXT']\n"
-    "  PLIES: a whole number from 0 to 20\n";
+    "  PLIES: a whole number from 0 to 10\n";
 const std::string EvalUsage = "usage: varlok-eval [SECONDS]\n  SECONDS: a number above 0 and at most 3600 (default 2)\n";
 
 TEST(MeasuringTools, PerftTakesOnlyAPlyCountItCanCount) {
@@ -29,7 +29,7 @@ TEST(MeasuringTools, PerftTakesOnlyAPlyCountItCanCount) {
     if (perft.empty())
         GTEST_SKIP() << "no varlok-perft in this build";
     const std::vector<std::vector<std::string>> refused = {
-        {}, {"--help"}, {"21"}, {"1073741824"}, {"-1"}, {"3x"}, {""}, {"99999999999999999999"}, {"--type", "basic"},
+        {}, {"--help"}, {"11"}, {"1073741824"}, {"-1"}, {"3x"}, {""}, {"99999999999999999999"}, {"--type", "basic"},
     };
     for (const auto& args : refused) {
         const RunResult r = runProgram(perft, "", args);

@@ -412,14 +412,19 @@ TEST(Search, AMateLimitWithNoMateInRangeEndsAtItsBound) {
 }
 
 // A node limit past 2^31 is a limit, not a word that ends the reading of
-// the line (the search then stopped at once at depth 1).
+// the line (the search then stopped at once at depth 1), nor one dropped:
+// without it "go" is a timed search with no clock, which stops at the end
+// of its first iteration past its first millisecond, and nine plies of this
+// position (some 58,000 nodes) take far longer. So the search reaches depth
+// 9 only under the limit, and then waits for "stop". (That the count stops
+// the search once it reaches such a limit is a unit test of the time check.)
 TEST(Search, ANodeLimitPastTwoToThe31IsHonoured) {
     const SessionResult r =
-        engineSession(quietThen({{"go nodes 3000000000", {"info depth 5 ", "bestmove"}}, {"stop", ""}}));
+        engineSession(quietThen({{"go nodes 3000000000", {"info depth 9 ", "bestmove"}}, {"stop", ""}}));
     const std::string out = afterGreeting(r);
     const size_t best = out.find("bestmove ");
     ASSERT_NE(best, std::string::npos) << out;
-    EXPECT_LT(out.find("info depth 5 "), best) << out;
+    EXPECT_LT(out.find("info depth 9 "), best) << out;
     EXPECT_EQ(linesStarting(out, "bestmove ").size(), 1u) << out;
     EXPECT_EQ(r.exitCode, 0);
 }
@@ -846,15 +851,15 @@ TEST(Bench, LeavesTheConsoleGameAlone) {
 // depth in half plies once overflowed and counted 1 leaf.
 TEST(Bench, APerftDepthPastWhatCanBeCountedIsRefused) {
     const SessionResult r = engineSession({{"perft 1073741824", ""},
-                                           {"bench 16 1 21 current perft", ""},
+                                           {"bench 16 1 11 current perft", ""},
                                            {"perft -1", ""},
                                            {"bench 16 1 99999999999999999999 current perft", ""},
                                            {"perft 1", ""}});
     EXPECT_EQ(withoutNumbersAfter(r.errors, {"Total time (ms) : ", "Nodes/second    : "}),
-              "Perft depth is out of range (1073741824) Valid range[0-20]\n"
-              "Perft depth is out of range (21) Valid range[0-20]\n"
-              "Perft depth is out of range (-1) Valid range[0-20]\n"
-              "Perft depth is out of range (99999999999999999999) Valid range[0-20]\n"
+              "Perft depth is out of range (1073741824) Valid range[0-10]\n"
+              "Perft depth is out of range (11) Valid range[0-10]\n"
+              "Perft depth is out of range (-1) Valid range[0-10]\n"
+              "Perft depth is out of range (99999999999999999999) Valid range[0-10]\n"
               "\nPosition: 1/1\n\nPerft 1 leaf nodes: 25\n\n===========================\n"
               "Total time (ms) : _\nNodes searched  : 25\nNodes/second    : _\n");
     EXPECT_EQ(afterGreeting(r), "");

@@ -6,6 +6,7 @@
 // interleaving send many lines so that the unlucky moment comes often.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,32 @@ size_t countStarting(const std::string& text, const std::string& prefix) {
     for (const std::string& line : linesOf(text))
         count += line.rfind(prefix, 0) == 0;
     return count;
+}
+
+// The lines of the text that hold a line a front end or a person reads but
+// not as a whole line of its own: part of another line, or with part of
+// another in it.
+std::string tornLines(const std::string& text) {
+    static const std::regex bestmove("bestmove ([a-h][1-8][a-h][1-8]|\\(none\\)) ponder ([a-h][1-8][a-h][1-8]|\\(none\\))");
+    static const std::regex result("  (WHITE|BLACK) moves [a-h][1-8]x?[a-h][1-8][a-z]?");
+    static const std::regex undid("  Undid > [a-h][1-8][a-h][1-8][a-z]?");
+    static const std::regex total("Total evaluation: -?[0-9.]+\\(-?[0-9]+\\) \\(v=-?[0-9]+\\)");
+    std::string torn;
+    for (const std::string& line : linesOf(text)) {
+        const auto holds = [&](const char* part) { return line.find(part) != std::string::npos; };
+        const bool whole = holds("is still making") ? line == BusyAnswer
+                           : holds("Type ? for help") ? line == "Type ? for help"
+                           : holds("readyok")         ? line == "readyok"
+                           : holds("bestmove")        ? std::regex_match(line, bestmove)
+                           : holds(" moves ")         ? std::regex_match(line, result)
+                           : holds("Undid")           ? std::regex_match(line, undid)
+                           : holds("Total evaluation") ? std::regex_match(line, total)
+                           : holds("info ")           ? line.rfind("info ", 0) == 0
+                                                      : true;
+        if (!whole)
+            torn += line + "\n";
+    }
+    return torn;
 }
 
 // One search thread and no opening book, then the steps.
@@ -209,6 +236,99 @@ TEST(WhileSearching, OptionChangesWaitForTheSearchToEnd) {
     EXPECT_EQ(both.substr(0, second), plain);
     EXPECT_EQ(both.substr(second), changed);
     EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+}
+
+// Lines keep arriving while searches end: each is read before the end (the
+// busy answer), while the search writes its last lines, or after them. No
+// answer lands inside "bestmove" or a line of the answer to "eval", and
+// "go" sent as soon as "bestmove" arrives is served, never refused as busy
+// (a refused one would leave its round without "bestmove"). The lines of
+// each round follow a "stop", so they arrive as that search ends.
+TEST(WhileSearching, LinesArrivingAsASearchEndsLeaveBestmoveWhole) {
+    constexpr int Rounds = 20;
+    constexpr int LinesPerRound = 1000;
+    std::vector<SessionStep> steps = oneThreadThen({{"position fen " + MiddleGame, ""}});
+    for (int round = 0; round < Rounds; ++round) {
+        steps.push_back({"go infinite", "info depth 1 "});
+        steps.push_back({"stop", ""});
+        for (int i = 1; i < LinesPerRound; ++i)
+            steps.push_back({i == LinesPerRound / 2 ? "eval" : "", ""});
+        steps.push_back({"", "bestmove "});
+    }
+    const SessionResult r = engineSession(steps);
+    EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+    const std::string out = afterGreeting(r);
+    EXPECT_EQ(tornLines(out), "");
+    EXPECT_EQ(countStarting(out, "bestmove "), size_t(Rounds));
+    // Each line got one answer: refused, or served after the search.
+    EXPECT_EQ(countStarting(out, BusyAnswer) + countStarting(out, "Type ? for help")
+                  + countStarting(out, "Total evaluation: "),
+              size_t(Rounds * LinesPerRound));
+}
+
+// The console's result line ("  WHITE moves ...") comes before the answer
+// to any line read after the search: an empty line is refused as busy
+// before it, and only after it answered with "Type ? for help". The lines
+// of each round follow "q", so they arrive as that search ends (its end
+// takes as long as reading hundreds of lines). "u" sent as soon as the
+// result line arrives is served (a refused one would never
+// answer "Undid") and brings back the same position for the next round.
+TEST(WhileSearching, TheConsolesResultLineComesBeforeAnyLaterAnswer) {
+    constexpr int Rounds = 16;
+    constexpr int LinesPerRound = 2000;
+    std::vector<SessionStep> steps = oneThreadThen({});
+    for (int round = 0; round < Rounds; ++round) {
+        steps.push_back({"g 60", "thinking..."});
+        steps.push_back({"q", ""});
+        for (int i = 1; i < LinesPerRound; ++i)
+            steps.push_back({"", ""});
+        steps.push_back({"", "  WHITE moves "});
+        steps.push_back({"u", "  Undid > "});
+    }
+    const SessionResult r = engineSession(steps);
+    EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+    const std::string out = afterGreeting(r);
+    EXPECT_EQ(tornLines(out), "");
+    EXPECT_EQ(countStarting(out, "  WHITE moves "), size_t(Rounds));
+    EXPECT_EQ(countStarting(out, "  Undid > "), size_t(Rounds));
+    // "q" gets the busy answer too.
+    EXPECT_EQ(countStarting(out, BusyAnswer) + countStarting(out, "Type ? for help"),
+              size_t(Rounds * (LinesPerRound + 1)));
+    bool searching = false;
+    for (const std::string& line : linesOf(out)) {
+        if (line == "thinking...") {
+            searching = true;
+        } else if (line.rfind("  WHITE moves ", 0) == 0) {
+            searching = false;
+        } else if (line == "Type ? for help") {
+            EXPECT_FALSE(searching) << "an answer before the result line:\n" << out;
+        }
+    }
+}
+
+// Once a search has handed its position back, the command loop and the
+// search's own last steps rewrite it (the console's next position, "eval",
+// the next search's start) while the timer's node-limit check must no
+// longer read it. Under ThreadSanitizer a race ends the engine at once;
+// every build checks the answers.
+TEST(WhileSearching, TheTimerLeavesAHandedBackPositionAlone) {
+    constexpr int Rounds = 8;
+    std::vector<SessionStep> steps = oneThreadThen({});
+    for (int round = 0; round < Rounds; ++round) {
+        steps.push_back({"g 1 nodes 3000", "  WHITE moves "});
+        steps.push_back({"eval", "Total evaluation: "});
+        steps.push_back({"u", "  Undid > "});
+        steps.push_back({"bench 8 2 1000 current nodes", ""});
+        steps.push_back({"eval", "Total evaluation: "});
+        steps.push_back({"setoption name Threads value 1", ""});
+    }
+    const SessionResult r = engineSession(steps);
+    EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+    const std::string out = afterGreeting(r);
+    // The benchmark's search writes the console's lines too.
+    EXPECT_EQ(countStarting(out, "  WHITE moves "), size_t(2 * Rounds));
+    EXPECT_EQ(countStarting(out, "Total evaluation: "), size_t(2 * Rounds));
+    EXPECT_EQ(countStarting(r.errors, "Nodes searched  : "), size_t(Rounds)) << r.errors;
 }
 
 }  // namespace

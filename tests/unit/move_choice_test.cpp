@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,9 +36,14 @@ class RecordingClient final : public SearchClient {
 public:
     void recordMove(const std::string& text) override { moves.push_back(text); }
     void setHint(Move ponder) override { hint = ponder; }
-    void finished() override { ++finishedCount; }
+    void finished() override {
+        ++finishedCount;
+        if (atFinish)
+            atFinish();
+    }
 
     std::vector<std::string> moves;
+    std::function<void()> atFinish;  // runs on the search thread as the engine becomes free
     Move hint = NoMove;
     int finishedCount = 0;
 };
@@ -127,6 +135,50 @@ TEST_F(MoveChoiceTest, NodeLimitStopsTheSearch) {
     threadPool.start_search(pos, startOf(limits));
     threadPool.wait_search_done();
     expectOneLegalMove();
+}
+
+// The engine becomes free only once its last lines are out: a command the
+// loop serves from then on answers after them, never inside them. The
+// client's end is the moment the loop would see the engine free; by then
+// "bestmove" (UCI) and the console's result line must have been written,
+// and a line read meanwhile has been told to wait for the search's end.
+TEST_F(MoveChoiceTest, TheLastLinesAreOutBeforeTheEngineIsFree) {
+    const struct {
+        bool uci;
+        uint32_t mask;
+        const char* lastLine;  // its start
+    } cases[] = {
+        {true, 0, "bestmove "},
+        {false, 0, "  WHITE moves "},
+        {false, 0x4, "  WHITE moves "},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream written;
+        std::string writtenAtFinish;
+        bool endingAtFinish = false;
+        client.atFinish = [&] {
+            writtenAtFinish = written.str();
+            endingAtFinish = searchEnding.load();
+        };
+        msgMask = c.mask;
+        SearchLimits limits;
+        limits.depth = 2;
+        SearchStart start = startOf(limits);
+        start.uci = c.uci;
+        std::streambuf* const standardOut = std::cout.rdbuf(written.rdbuf());
+        threadPool.start_search(pos, start);
+        threadPool.wait_search_done();
+        std::cout.rdbuf(standardOut);
+        client.atFinish = nullptr;
+
+        bool found = false;
+        std::istringstream lines(writtenAtFinish);
+        for (std::string line; std::getline(lines, line);)
+            found |= line.rfind(c.lastLine, 0) == 0;
+        EXPECT_TRUE(found) << c.lastLine << " missing at the end:\n" << writtenAtFinish;
+        EXPECT_EQ(writtenAtFinish, written.str()) << "written after the end";
+        EXPECT_TRUE(endingAtFinish);
+    }
 }
 
 }  // namespace
