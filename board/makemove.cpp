@@ -186,18 +186,17 @@ void siege1Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, 
     k ^= towerCountKeys[popCount(pos.siege1Towers)];
 }
 
-// "rescuezarn", Dropoff: the captive of colour c leaves its carrier on the
-// carrier's square. Returns the colour whose Zarn is to be released there,
-// or -1 when the captive is gone instead.
-int siege2Dropoff(Position& pos, PositionState& st, Key& k, Move m, bool emptyTo) {
+// "rescuezarn", Dropoff: the captive leaves its carrier on the carrier's
+// square. `d` is dropoffOutcome of the move, asked before the board
+// changed. Returns the colour whose Zarn is to be released there, or -1
+// when the captive is gone instead.
+int siege2Dropoff(Position& pos, PositionState& st, Key& k, Move m, bool emptyTo, const DropoffOutcome& d) {
     const Square from = fromSquare(m), to = toSquare(m);
-    Color c = WHITE;
-    if (pos.siege2CaptiveSquare[WHITE] == from)
-        c = WHITE;
-    else if (pos.siege2CaptiveSquare[BLACK] == from)
-        c = BLACK;
-    else
+    if (d.captive < 0) {
         reportText(pos, "do_move():captive dropoff, captive square doesn't match:\n");
+        return -1;
+    }
+    const Color c = Color(d.captive);
 
     pos.siege2CaptiveSquare[c] = NoSquare;
     pos.siege2CaptiveAlive[c] = 0;
@@ -214,7 +213,7 @@ int siege2Dropoff(Position& pos, PositionState& st, Key& k, Move m, bool emptyTo
             pos.siege2CaptiveSquare[o] = to;
     }
 
-    if (zarnFormCount(pos, c) == 0) {
+    if (d.zarnBack) {
         st.isSuccessfulDropoff = 1;
         pos.siege2CaptiveReleased[c] = 1;
         return c;
@@ -224,7 +223,8 @@ int siege2Dropoff(Position& pos, PositionState& st, Key& k, Move m, bool emptyTo
 
 // "rescuezarn". Returns the colour of a Zarn to release on the from-square,
 // or -1.
-int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, bool emptyTo) {
+int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, bool emptyTo,
+               const DropoffOutcome& dropoff) {
     const Square from = fromSquare(m), to = toSquare(m);
     const CaptiveAction action = captiveAction(m);
     const Color us = pos.sideToMove, them = ~us;
@@ -260,7 +260,7 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
                 last[c] = NoSquare;
                 k ^= captiveSquareKeys[from];
             } else if (action == Dropoff)
-                return siege2Dropoff(pos, st, k, m, emptyTo);
+                return siege2Dropoff(pos, st, k, m, emptyTo, dropoff);
             return -1;
         }
 
@@ -277,7 +277,7 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
         pos.siege2Breached[towerColor] |= bit(to);
         k ^= towerCountKeys[popCount(pos.siege2Towers[WHITE] | pos.siege2Towers[BLACK])];
         if (action == Dropoff)
-            return siege2Dropoff(pos, st, k, m, emptyTo);
+            return siege2Dropoff(pos, st, k, m, emptyTo, dropoff);
         return -1;
     }
 
@@ -355,7 +355,7 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
     }
 
     case Dropoff:
-        return siege2Dropoff(pos, st, k, m, emptyTo);
+        return siege2Dropoff(pos, st, k, m, emptyTo, dropoff);
 
     default: {
         if (moveType(m) == DEMOTION || moveType(m) == EXCHANGE)
@@ -435,16 +435,17 @@ void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck) {
     if (target != NoPiece) [[likely]] {
         if (colorOf(target) == us && type != EXCHANGE && !siegeEx) [[unlikely]]
             reportOwnTarget(pos, m);
-        const bool leaderTarget = ct == Zarn || ct == Zarn_archer || ct == Zarn_sword || (ct == Bondsman && rules.bondsmenLeaders);
-        const bool magician = pt == Magician || pt == Magician1 || pt == Magician2;
-        if ((leaderTarget && !magician && type != EXCHANGE && !siegeEx && colorOf(target) == them &&
-             !hasTwoLeaders(pos, them)) ||
-            (type == DEMOTION && int32_t(ct) == leaderDemotionCaptureType)) [[unlikely]]
+        if (takesRoyalLeader(pos, m)) [[unlikely]]
             reportLeaderCapture(pos, m);
     }
 
     if (rescue)
         saveCaptives(pos, st);
+    // Whose captive a Dropoff leaves and whether it comes back as a Zarn
+    // follows from the board before the move.
+    DropoffOutcome dropoff;
+    if (rescueZarn && action == Dropoff) [[unlikely]]
+        dropoff = dropoffOutcome(pos, from, to);
 
     // Resulting types, read from the position before anything changes.
     PieceType newType = NoPieceType;
@@ -493,7 +494,7 @@ void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck) {
         siege1Step(pos, st, k, m, toTower, target == NoPiece);
     else if (rescueZarn && (action != NoCaptiveAction || toTower || pos.siege2CaptiveSquare[WHITE] == from ||
                             pos.siege2CaptiveSquare[BLACK] == from))
-        releasedColor = siege2Step(pos, st, k, m, toTower, target == NoPiece);
+        releasedColor = siege2Step(pos, st, k, m, toTower, target == NoPiece, dropoff);
 
     // 8. The mover changes squares.
     if (relocates) {

@@ -68,22 +68,33 @@ bool siege2CaptiveOnDropoff(const Position& pos, Color c, Square s) {
     return liveCaptiveOn(pos, c, s) && (winSquares[c] & bit(s));
 }
 
-bool dropoffReleasesZarn(const Position& pos, Move m, Color& released) {
-    if (!rescueZarn || captiveAction(m) != Dropoff)
-        return false;
-    const Square from = fromSquare(m), to = toSquare(m);
-    // The move maker drops off White's captive first.
-    const Color c = pos.siege2CaptiveSquare[WHITE] == from ? WHITE : BLACK;
-    if (pos.siege2CaptiveSquare[c] != from)
-        return false;
+DropoffOutcome dropoffOutcome(const Position& pos, Square from, Square to) {
+    DropoffOutcome d;
+    if (siege2CaptiveOnDropoff(pos, WHITE, from))
+        d.captive = WHITE;
+    else if (siege2CaptiveOnDropoff(pos, BLACK, from))
+        d.captive = BLACK;
+    else
+        return d;
+    const Color c = Color(d.captive);
     const auto zarnFormOf = [c](Piece pc) {
         const PieceType t = typeOf(pc);
         return pc != NoPiece && colorOf(pc) == c && (t == Zarn || t == Zarn_archer || t == Zarn_sword);
     };
     const int taken = zarnFormOf(pos.boardPieces[to]);
     const int walkedIn = zarnFormOf(pos.boardPieces[from]) && (towerSquares(pos) & bit(to));
-    released = c;
-    return zarnFormCount(pos, c) == taken + walkedIn;
+    d.zarnBack = zarnFormCount(pos, c) == taken + walkedIn;
+    return d;
+}
+
+bool dropoffReleasesZarn(const Position& pos, Move m, Color& released) {
+    if (!rescueZarn || captiveAction(m) != Dropoff)
+        return false;
+    const DropoffOutcome d = dropoffOutcome(pos, fromSquare(m), toSquare(m));
+    if (!d.zarnBack)
+        return false;
+    released = Color(d.captive);
+    return true;
 }
 
 Move makeNormalMove(const Position& pos, Square from, Square to) {
