@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "board/bitboard.h"
+#include "board/diagnostics.h"
 #include "board/display.h"
 #include "board/fen.h"
 #include "board/givescheck.h"
@@ -82,13 +83,15 @@ void restoreCaptives(Position& pos, const PositionState& st) {
 // --- Diagnostics of internal inconsistencies (never on the paths of legal play) ---
 
 [[gnu::cold]] void reportOwnTarget(const Position& pos, Move m) {
-    std::cout << boardText(pos, false) << "\n";
-    printMove(pos, m);
-    std::cout << "\n";
-    checkPieceCounts(pos);
-    printMoveStack(pos);
-    std::cout << "do_move(2)\n";
-    printMoveState(pos, m);
+    reportDiagnostic([&] {
+        std::cout << boardText(pos, false) << "\n";
+        printMove(pos, m);
+        std::cout << "\n";
+        checkPieceCounts(pos);
+        printMoveStack(pos);
+        std::cout << "do_move(2)\n";
+        printMoveState(pos, m);
+    });
 }
 
 // A move that would take a royal leader. Legality and the set-up refuse
@@ -97,44 +100,52 @@ void restoreCaptives(Position& pos, const PositionState& st) {
 // position stays consistent and undo_move takes it back. Nothing waits for
 // input here: move lists from outside can reach this code.
 [[gnu::cold]] void reportLeaderCapture(const Position& pos, Move m) {
-    checkPieceCounts(pos);
-    std::cout << boardText(pos, false) << "\n";
-    printMove(pos, m);
-    std::cout << " nCheckers=" << popCount(pos.st->checkers) << "\n";
-    std::cout << "Capture of Zarn, type=" << int(zarnType(pos, pos.sideToMove)) << "\n";
-    printMoveStack(pos);
-    printMoveState(pos, m);
-    if (!isPL(pos, m)) {
-        std::cout << "move not legal:";
+    reportDiagnostic([&] {
+        checkPieceCounts(pos);
+        std::cout << boardText(pos, false) << "\n";
         printMove(pos, m);
-        std::cout << "\n";
-    }
-    printCaptureMoves("captures", pos);
-    printQuietMoves("quiets", pos);
-    printLegalMoves(pos);
-    printQuietCheckMoves("quietchecks", pos);
-    checkPieceCounts(pos);
+        std::cout << " nCheckers=" << popCount(pos.st->checkers) << "\n";
+        std::cout << "Capture of Zarn, type=" << int(zarnType(pos, pos.sideToMove)) << "\n";
+        printMoveStack(pos);
+        printMoveState(pos, m);
+        if (!isPL(pos, m)) {
+            std::cout << "move not legal:";
+            printMove(pos, m);
+            std::cout << "\n";
+        }
+        printCaptureMoves("captures", pos);
+        printQuietMoves("quiets", pos);
+        printLegalMoves(pos);
+        printQuietCheckMoves("quietchecks", pos);
+        checkPieceCounts(pos);
+    });
 }
 
 [[gnu::cold]] void reportUnflaggedTransfer(const Position& pos, Move m, const char* label, bool withIsPL) {
-    std::cout << boardText(pos, false) << "\n" << label;
-    printMove(pos, m);
-    std::cout << "\n";
-    printMoveStack(pos);
-    printMoveState(pos, m);
-    if (withIsPL)
-        std::cout << "is_tt_move_legal=" << isPL(pos, m) << "\n";
+    reportDiagnostic([&] {
+        std::cout << boardText(pos, false) << "\n" << label;
+        printMove(pos, m);
+        std::cout << "\n";
+        printMoveStack(pos);
+        printMoveState(pos, m);
+        if (withIsPL)
+            std::cout << "is_tt_move_legal=" << isPL(pos, m) << "\n";
+    });
 }
 
 [[gnu::cold]] void reportCaptiveMismatch(const Position& pos, Move m, const char* text) {
-    std::cout << boardText(pos, false) << "\n";
-    printMoveStack(pos);
-    printMove(pos, m);
-    std::cout << "\n" << text;
+    reportDiagnostic([&] {
+        std::cout << boardText(pos, false) << "\n";
+        printMoveStack(pos);
+        printMove(pos, m);
+        std::cout << "\n" << text;
+    });
 }
 
 [[gnu::cold]] void reportText(const Position& pos, const char* text) {
-    std::cout << text << boardText(pos, false) << "\n";
+    reportDiagnostic([&] {
+        std::cout << text << boardText(pos, false) << "\n";
+    });
 }
 
 // --- The captive and tower steps of the rescue game types ---
@@ -335,9 +346,11 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
                 else
                     reportText(pos, "do_move():(4) capture pickup black, captive square doesn't match:");
             } else {
-                std::cout << "do_move():capture pickup error, white sq:" << squareName(sq[WHITE])
-                          << ",black sq:" << squareName(sq[BLACK]) << "\n";
-                reportText(pos, "");
+                reportDiagnostic([&] {
+                    std::cout << "do_move():capture pickup error, white sq:" << squareName(sq[WHITE])
+                              << ",black sq:" << squareName(sq[BLACK]) << "\n"
+                              << boardText(pos, false) << "\n";
+                });
             }
         } else {
             if (pos.siege2Breached[WHITE] & bit(to))
@@ -371,7 +384,7 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
                 sq[BLACK] = to;
                 last[BLACK] = from;
             } else
-                std::cout << "do_move:captive color error\n";
+                reportDiagnostic([] { std::cout << "do_move:captive color error\n"; });
         }
         return -1;
     }

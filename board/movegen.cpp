@@ -5,6 +5,7 @@
 #include "board/attacks.h"
 #include "board/bitboard.h"
 #include "board/check.h"
+#include "board/diagnostics.h"
 #include "board/display.h"
 #include "board/legality.h"
 #include "board/movegen_emit.h"
@@ -428,9 +429,11 @@ ScoredMove* generateBlocks(const Position& pos, const Sets& s, ScoredMove* list,
 }
 
 [[gnu::cold]] void reportBadChecker(const Position& pos, Square s) {
-    std::cout << boardText(pos, false) << "!generateEvasions(2), !checkersq or badcolor on checkersq="
-              << squareName(s) << "\n";
-    printMoveStack(pos);
+    reportDiagnostic([&] {
+        std::cout << boardText(pos, false) << "!generateEvasions(2), !checkersq or badcolor on checkersq="
+                  << squareName(s) << "\n";
+        printMoveStack(pos);
+    });
 }
 
 template <Siege R>
