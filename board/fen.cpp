@@ -132,26 +132,35 @@ void readExtraLists(TextReader& in, const std::array<std::string_view, N>& names
     }
 }
 
-// A living captive stands in the towers (no square, or a tower square,
-// breached or not: a carrier that walks into a tower takes it there) or
-// with the piece that carries it; no move leaves one anywhere else. In
-// "rescuezarn" a captive carried by its own side from a1 lives on in the
-// other side's tower, so the towers of both colours count. The square of
-// one that stands elsewhere, or NoSquare.
-Square strayCaptive(const Position& pos, const SiegeSettings& s) {
+// The captives of a text stand where play can bring them:
+// - a living captive stands in the towers (no square, or a tower or
+//   breached square: a carrier that walks into a tower takes it there) or
+//   with the piece that carries it. In "rescuezarn" a captive carried by
+//   its own side from a1 lives on in the other side's tower, so the towers
+//   of both colours count;
+// - the two living captives of "rescuezarn" stand on different squares.
+// Returns the message that refuses the text, or an empty text.
+std::string captivesError(const Position& pos, const SiegeSettings& s) {
     const Bitboard occ = occupied(pos);
-    const auto stray = [occ](Square q, Bitboard towers) {
-        return q != NoSquare && !((occ | towers) & bit(q));
-    };
-    if (rescueGeneral && stray(pos.siege1CaptiveSquare, s.siegeTowers | pos.siege1Breached))
-        return pos.siege1CaptiveSquare;
+    const Bitboard towers = rescueGeneral ? s.siegeTowers | pos.siege1Breached
+                                          : s.towerWhite | s.towerBlack | pos.siege2Breached[WHITE] |
+                                                pos.siege2Breached[BLACK];
+    const auto stray = [occ, towers](Square q) { return q != NoSquare && !((occ | towers) & bit(q)); };
+    Square q = NoSquare;
+    if (rescueGeneral && stray(pos.siege1CaptiveSquare))
+        q = pos.siege1CaptiveSquare;
     if (rescueZarn)
-        for (Color c : {WHITE, BLACK}) {
-            const Bitboard towers = s.towerWhite | s.towerBlack | pos.siege2Breached[WHITE] | pos.siege2Breached[BLACK];
-            if (pos.siege2CaptiveAlive[c] && stray(pos.siege2CaptiveSquare[c], towers))
-                return pos.siege2CaptiveSquare[c];
-        }
-    return NoSquare;
+        for (Color c : {BLACK, WHITE})
+            if (pos.siege2CaptiveAlive[c] && stray(pos.siege2CaptiveSquare[c]))
+                q = pos.siege2CaptiveSquare[c];
+    if (q != NoSquare)
+        return "Error: captive on " + squareName(q) + " is neither carried nor in a tower";
+    // A carrier that brings its captive onto the other one kills that one.
+    q = pos.siege2CaptiveSquare[WHITE];
+    if (rescueZarn && q != NoSquare && q == pos.siege2CaptiveSquare[BLACK] && pos.siege2CaptiveAlive[WHITE] &&
+        pos.siege2CaptiveAlive[BLACK])
+        return "Error: both captives on " + squareName(q);
+    return "";
 }
 
 void readRescueGeneralExtras(Position& pos, TextReader& in, SiegeSettings& s) {
@@ -350,9 +359,9 @@ bool setFen(Position& pos, std::string_view text, Thread* owner) {
             readRescueGeneralExtras(pos, in, s);
         else
             readRescueZarnExtras(pos, in, s);
-        const Square stray = strayCaptive(pos, s);
-        if (stray != NoSquare) {
-            std::cout << "Error: captive on " << squareName(stray) << " is neither carried nor in a tower\n";
+        const std::string error = captivesError(pos, s);
+        if (!error.empty()) {
+            std::cout << error << "\n";
             applySiegeSettings(before);
             return false;
         }

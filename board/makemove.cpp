@@ -293,9 +293,12 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
     }
 
     switch (action) {
-    case Transfer:
+    case Transfer: {
         st.isSiege2EnemyTransferKill = 0;
-        if (sq[us] == from && sq[them] == to) {
+        // The captive carried is the living one on the from-square: a dead
+        // captive keeps the square it died on, which a carrier may pass.
+        const auto liveOn = [sq, alive](Color c, Square s) { return sq[c] == s && alive[c]; };
+        if (liveOn(us, from) && liveOn(them, to)) {
             // Our captive's carrier takes the carrier of theirs: theirs dies.
             alive[them] = 0;
             sq[them] = NoSquare;
@@ -304,7 +307,7 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
             sq[us] = to;
             last[us] = from;
             st.siege2_color = us;
-        } else if (sq[them] == from && sq[us] == to) {
+        } else if (liveOn(them, from) && liveOn(us, to)) {
             alive[them] = 0;
             sq[them] = NoSquare;
             last[them] = from;
@@ -313,11 +316,13 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
             st.siege2_color = them;
         } else {
             Color c = WHITE;
-            if (sq[WHITE] == from)
+            if (liveOn(WHITE, from))
                 c = WHITE;
-            else if (sq[BLACK] == from)
+            else if (liveOn(BLACK, from))
                 c = BLACK;
-            else
+            else if (sq[BLACK] == from && sq[WHITE] != from)
+                c = BLACK;
+            else if (sq[WHITE] != from)
                 reportText(pos, "\ndo_move():captive transfer, captive square doesn't match:\n");
             st.siege2_color = c;
             sq[c] = to;
@@ -325,8 +330,15 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
             k ^= captiveSquareKeys[to] ^ captiveSquareKeys[from];
         }
         return -1;
+    }
 
     case Pickup: {
+        // A captive still in its towers: no square, or a tower square that
+        // no piece holds (one its own carrier walked it into), breached or
+        // not, as the move words see it.
+        const auto waitsInTower = [&pos, sq](Color c) {
+            return sq[c] == NoSquare || pos.boardPieces[sq[c]] == NoPiece;
+        };
         Color c = WHITE;
         if (!emptyTo) {
             if (sq[WHITE] == to)
@@ -335,13 +347,13 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
                 c = BLACK;
             else if (pos.siege2Breached[WHITE] & bit(to)) {
                 c = WHITE;
-                if (sq[WHITE] == NoSquare || (pos.siege2Breached[WHITE] & bit(sq[WHITE])))
+                if (waitsInTower(WHITE))
                     sq[WHITE] = to;
                 else
                     reportText(pos, "do_move():(3) capture pickup, captive square doesn't match:");
             } else if (pos.siege2Breached[BLACK] & bit(to)) {
                 c = BLACK;
-                if (sq[BLACK] == NoSquare || (pos.siege2Breached[BLACK] & bit(sq[BLACK])))
+                if (waitsInTower(BLACK))
                     sq[BLACK] = to;
                 else
                     reportText(pos, "do_move():(4) capture pickup black, captive square doesn't match:");
