@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/check.h"
+#include "board/diagnostics.h"
 #include "board/fen.h"
 #include "board/givescheck.h"
 #include "board/legality.h"
@@ -795,7 +796,10 @@ TEST(DropoffPlacements, TheOpponentsListOfACheckFromADropoffSquareIsTheReference
         const Square k = leaderSquare(pos, us);
         (typeOf(pos.boardPieces[k]) == Bondsman ? bondsmanLed : zarnLed)++;
 
+        // The answer is made without a report of a leader taken.
+        const uint64_t reports = diagnosticReportCount();
         const LegalityAnswer answer = checkMoveLegalityMateDraw("a1a1", fen);
+        ASSERT_EQ(diagnosticReportCount(), reports) << fen;
         std::vector<std::string> listed, listedCaptures;
         std::istringstream words(answer.opponentBefore);
         for (std::string w; words >> w;) {
