@@ -158,7 +158,9 @@ void placeLeaderCapture(Position& after, const Position& pos, Move m) {
 //   from two leaders to one, a Zarn, which Swords cannot take.
 // In check, the leader in check must be safe afterwards: becoming led by
 // two pieces does not answer a check. Out of check, a side then led by two
-// pieces is safe; a side led by one needs that one safe.
+// pieces is safe; a side led by one needs that one safe. A dropoff that
+// takes the other side's single leader is not made but placed (see
+// placeLeaderCapture): the test never asks the move maker to take a leader.
 // Kept out of line: the copy is large and these moves are rare.
 [[gnu::noinline]] bool leaderSafeAfter(const Position& pos, Move m) {
     const Color us = pos.sideToMove;
