@@ -132,8 +132,39 @@ void readExtraLists(TextReader& in, const std::array<std::string_view, N>& names
     }
 }
 
-void readRescueGeneralExtras(Position& pos, TextReader& in) {
-    SiegeSettings s = initSieges(pos, true);
+// The captives of a text stand where play can bring them:
+// - a living captive stands in the towers (no square, or a tower or
+//   breached square: a carrier that walks into a tower takes it there) or
+//   with the piece that carries it. In "rescuezarn" a captive carried by
+//   its own side from a1 lives on in the other side's tower, so the towers
+//   of both colours count;
+// - the two living captives of "rescuezarn" stand on different squares.
+// Returns the message that refuses the text, or an empty text.
+std::string captivesError(const Position& pos, const SiegeSettings& s) {
+    const Bitboard occ = occupied(pos);
+    const Bitboard towers = rescueGeneral ? s.siegeTowers | pos.siege1Breached
+                                          : s.towerWhite | s.towerBlack | pos.siege2Breached[WHITE] |
+                                                pos.siege2Breached[BLACK];
+    const auto stray = [occ, towers](Square q) { return q != NoSquare && !((occ | towers) & bit(q)); };
+    Square q = NoSquare;
+    if (rescueGeneral && stray(pos.siege1CaptiveSquare))
+        q = pos.siege1CaptiveSquare;
+    if (rescueZarn)
+        for (Color c : {BLACK, WHITE})
+            if (pos.siege2CaptiveAlive[c] && stray(pos.siege2CaptiveSquare[c]))
+                q = pos.siege2CaptiveSquare[c];
+    if (q != NoSquare)
+        return "Error: captive on " + squareName(q) + " is neither carried nor in a tower";
+    // A carrier that brings its captive onto the other one kills that one.
+    q = pos.siege2CaptiveSquare[WHITE];
+    if (rescueZarn && q != NoSquare && q == pos.siege2CaptiveSquare[BLACK] && pos.siege2CaptiveAlive[WHITE] &&
+        pos.siege2CaptiveAlive[BLACK])
+        return "Error: both captives on " + squareName(q);
+    return "";
+}
+
+void readRescueGeneralExtras(Position& pos, TextReader& in, SiegeSettings& s) {
+    s = initSieges(pos, true);
     const std::string captive = in.word();
     pos.siege1CaptiveSquare = pos.siege1LastCaptiveSquare = parseSquare(captive);
     if (captive.empty() || captive == "startpos")
@@ -148,11 +179,10 @@ void readRescueGeneralExtras(Position& pos, TextReader& in) {
             s.setWinSquares(name == "WinSquaresWhite" ? WHITE : BLACK, squares);
     });
     pos.siege1Towers = s.siegeTowers & ~pos.siege1Breached;
-    applySiegeSettings(s);
 }
 
-void readRescueZarnExtras(Position& pos, TextReader& in) {
-    SiegeSettings s = initSieges(pos, true);
+void readRescueZarnExtras(Position& pos, TextReader& in, SiegeSettings& s) {
+    s = initSieges(pos, true);
     std::string captive = in.word();
     pos.siege2CaptiveSquare[WHITE] = pos.siege2LastCaptiveSquare[WHITE] = parseSquare(captive);
     if (!captive.empty() && captive != "startpos") {
@@ -176,7 +206,6 @@ void readRescueZarnExtras(Position& pos, TextReader& in) {
     }
     pos.siege2Towers[WHITE] = s.towerWhite & ~pos.siege2Breached[WHITE];
     pos.siege2Towers[BLACK] = s.towerBlack & ~pos.siege2Breached[BLACK];
-    applySiegeSettings(s);
 }
 
 // The piece code of a board letter, 0 for a character that is no piece. The
@@ -322,16 +351,29 @@ bool setFen(Position& pos, std::string_view text, Thread* owner) {
     fullMove = std::clamp(fullMove, 1, MaxFullMoveNumber);
     pos.plyCount = 2 * (fullMove - 1) + (pos.sideToMove == BLACK ? 1 : 0);
 
-    if (rescueGeneral)
-        readRescueGeneralExtras(pos, in);
-    else if (rescueZarn)
-        readRescueZarnExtras(pos, in);
+    // The siege globals change only with a text that is accepted.
+    const SiegeSettings before = SiegeSettings::current();
+    if (rescueGeneral || rescueZarn) {
+        SiegeSettings s;
+        if (rescueGeneral)
+            readRescueGeneralExtras(pos, in, s);
+        else
+            readRescueZarnExtras(pos, in, s);
+        const std::string error = captivesError(pos, s);
+        if (!error.empty()) {
+            std::cout << error << "\n";
+            applySiegeSettings(before);
+            return false;
+        }
+        applySiegeSettings(s);
+    }
 
     computeState(pos);
     pos.ownerThread = owner;
 
     if (!boardIsValid(pos)) {
         std::cout << (lastError.empty() ? std::string("?bad fen board setup") : lastError) << "\n";
+        applySiegeSettings(before);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "board/diagnostics.h"
 #include "board/display.h"
 #include "board/movegen.h"
 #include "board/phase.h"
@@ -40,8 +41,10 @@ const char* materialDraw(const Position& pos) {
     const int32_t w = pos.st->npm[WHITE] - getZarnValue(pos, WHITE);
     const int32_t b = pos.st->npm[BLACK] - getZarnValue(pos, BLACK);
     if (w < 0 || b < 0) {
-        std::cout << "draw? npm < 0 (" << w << "," << b << "\n";
-        printMoveStack(pos);
+        reportDiagnostic([&] {
+            std::cout << "draw? npm < 0 (" << w << "," << b << "\n";
+            printMoveStack(pos);
+        });
     }
     const bool noUncounted = (pos.byType[Sword] | pos.byType[Magician1]) == 0;
     return (w + b < 651 && noUncounted) || w + b < 1 ? MaterialReason : nullptr;

@@ -122,6 +122,31 @@ Square leaderLeftWithout(const Position& pos, Color c, Square gone) {
     return NoSquare;
 }
 
+// The pieces a Dropoff that takes the other side's single leader leaves on
+// the copy `after`. The move maker takes no royal leader (it reports such a
+// move as an inconsistency), yet with the turn passed a carrier may stand
+// ready to do so, and its capture is listed like any other capture of the
+// leader: judged by the board it leaves, without making it. Only the pieces
+// are set: the leader leaves, the mover steps onto its square (with its
+// promotion), and a captive that comes back fills the square left.
+void placeLeaderCapture(Position& after, const Position& pos, Move m) {
+    const Square from = fromSquare(m), to = toSquare(m);
+    const Piece mover = pos.boardPieces[from];
+    const DropoffOutcome d = dropoffOutcome(pos, from, to);
+    removePiece(after, to);
+    movePiece(after, from, to);
+    if (moveType(m) == PROMOTION) {
+        const PieceType nt = promotype(mover, to, pos.boardPieces[to]);
+        if (nt != NoPieceType) {
+            removePiece(after, to);
+            putPiece(after, makePiece(colorOf(mover), nt), to);
+        }
+    }
+    if (d.zarnBack)
+        putPiece(after, makePiece(Color(d.captive), Zarn), from);
+    after.sideToMove = ~pos.sideToMove;
+}
+
 // Some moves change more of the board than the quick tests follow, so they
 // are made on a copy and judged on the board they leave, with the leaders
 // each side has then:
@@ -133,7 +158,9 @@ Square leaderLeftWithout(const Position& pos, Color c, Square gone) {
 //   from two leaders to one, a Zarn, which Swords cannot take.
 // In check, the leader in check must be safe afterwards: becoming led by
 // two pieces does not answer a check. Out of check, a side then led by two
-// pieces is safe; a side led by one needs that one safe.
+// pieces is safe; a side led by one needs that one safe. A dropoff that
+// takes the other side's single leader is not made but placed (see
+// placeLeaderCapture): the test never asks the move maker to take a leader.
 // Kept out of line: the copy is large and these moves are rare.
 [[gnu::noinline]] bool leaderSafeAfter(const Position& pos, Move m) {
     const Color us = pos.sideToMove;
@@ -144,7 +171,10 @@ Square leaderLeftWithout(const Position& pos, Color c, Square gone) {
     Position after;
     copyPosition(after, pos);
     PositionState st;
-    do_move(after, m, st, false);
+    if (takesRoyalLeader(pos, m))
+        placeLeaderCapture(after, pos, m);
+    else
+        do_move(after, m, st, false);
 
     Square k;
     if (inCheck) {

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "board/bitboard.h"
+#include "board/diagnostics.h"
 #include "board/display.h"
 #include "board/fen.h"
 #include "board/givescheck.h"
@@ -82,13 +83,15 @@ void restoreCaptives(Position& pos, const PositionState& st) {
 // --- Diagnostics of internal inconsistencies (never on the paths of legal play) ---
 
 [[gnu::cold]] void reportOwnTarget(const Position& pos, Move m) {
-    std::cout << boardText(pos, false) << "\n";
-    printMove(pos, m);
-    std::cout << "\n";
-    checkPieceCounts(pos);
-    printMoveStack(pos);
-    std::cout << "do_move(2)\n";
-    printMoveState(pos, m);
+    reportDiagnostic([&] {
+        std::cout << boardText(pos, false) << "\n";
+        printMove(pos, m);
+        std::cout << "\n";
+        checkPieceCounts(pos);
+        printMoveStack(pos);
+        std::cout << "do_move(2)\n";
+        printMoveState(pos, m);
+    });
 }
 
 // A move that would take a royal leader. Legality and the set-up refuse
@@ -97,44 +100,52 @@ void restoreCaptives(Position& pos, const PositionState& st) {
 // position stays consistent and undo_move takes it back. Nothing waits for
 // input here: move lists from outside can reach this code.
 [[gnu::cold]] void reportLeaderCapture(const Position& pos, Move m) {
-    checkPieceCounts(pos);
-    std::cout << boardText(pos, false) << "\n";
-    printMove(pos, m);
-    std::cout << " nCheckers=" << popCount(pos.st->checkers) << "\n";
-    std::cout << "Capture of Zarn, type=" << int(zarnType(pos, pos.sideToMove)) << "\n";
-    printMoveStack(pos);
-    printMoveState(pos, m);
-    if (!isPL(pos, m)) {
-        std::cout << "move not legal:";
+    reportDiagnostic([&] {
+        checkPieceCounts(pos);
+        std::cout << boardText(pos, false) << "\n";
         printMove(pos, m);
-        std::cout << "\n";
-    }
-    printCaptureMoves("captures", pos);
-    printQuietMoves("quiets", pos);
-    printLegalMoves(pos);
-    printQuietCheckMoves("quietchecks", pos);
-    checkPieceCounts(pos);
+        std::cout << " nCheckers=" << popCount(pos.st->checkers) << "\n";
+        std::cout << "Capture of Zarn, type=" << int(zarnType(pos, pos.sideToMove)) << "\n";
+        printMoveStack(pos);
+        printMoveState(pos, m);
+        if (!isPL(pos, m)) {
+            std::cout << "move not legal:";
+            printMove(pos, m);
+            std::cout << "\n";
+        }
+        printCaptureMoves("captures", pos);
+        printQuietMoves("quiets", pos);
+        printLegalMoves(pos);
+        printQuietCheckMoves("quietchecks", pos);
+        checkPieceCounts(pos);
+    });
 }
 
 [[gnu::cold]] void reportUnflaggedTransfer(const Position& pos, Move m, const char* label, bool withIsPL) {
-    std::cout << boardText(pos, false) << "\n" << label;
-    printMove(pos, m);
-    std::cout << "\n";
-    printMoveStack(pos);
-    printMoveState(pos, m);
-    if (withIsPL)
-        std::cout << "is_tt_move_legal=" << isPL(pos, m) << "\n";
+    reportDiagnostic([&] {
+        std::cout << boardText(pos, false) << "\n" << label;
+        printMove(pos, m);
+        std::cout << "\n";
+        printMoveStack(pos);
+        printMoveState(pos, m);
+        if (withIsPL)
+            std::cout << "is_tt_move_legal=" << isPL(pos, m) << "\n";
+    });
 }
 
 [[gnu::cold]] void reportCaptiveMismatch(const Position& pos, Move m, const char* text) {
-    std::cout << boardText(pos, false) << "\n";
-    printMoveStack(pos);
-    printMove(pos, m);
-    std::cout << "\n" << text;
+    reportDiagnostic([&] {
+        std::cout << boardText(pos, false) << "\n";
+        printMoveStack(pos);
+        printMove(pos, m);
+        std::cout << "\n" << text;
+    });
 }
 
 [[gnu::cold]] void reportText(const Position& pos, const char* text) {
-    std::cout << text << boardText(pos, false) << "\n";
+    reportDiagnostic([&] {
+        std::cout << text << boardText(pos, false) << "\n";
+    });
 }
 
 // --- The captive and tower steps of the rescue game types ---
@@ -186,18 +197,17 @@ void siege1Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, 
     k ^= towerCountKeys[popCount(pos.siege1Towers)];
 }
 
-// "rescuezarn", Dropoff: the captive of colour c leaves its carrier on the
-// carrier's square. Returns the colour whose Zarn is to be released there,
-// or -1 when the captive is gone instead.
-int siege2Dropoff(Position& pos, PositionState& st, Key& k, Move m, bool emptyTo) {
+// "rescuezarn", Dropoff: the captive leaves its carrier on the carrier's
+// square. `d` is dropoffOutcome of the move, asked before the board
+// changed. Returns the colour whose Zarn is to be released there, or -1
+// when the captive is gone instead.
+int siege2Dropoff(Position& pos, PositionState& st, Key& k, Move m, bool emptyTo, const DropoffOutcome& d) {
     const Square from = fromSquare(m), to = toSquare(m);
-    Color c = WHITE;
-    if (pos.siege2CaptiveSquare[WHITE] == from)
-        c = WHITE;
-    else if (pos.siege2CaptiveSquare[BLACK] == from)
-        c = BLACK;
-    else
+    if (d.captive < 0) {
         reportText(pos, "do_move():captive dropoff, captive square doesn't match:\n");
+        return -1;
+    }
+    const Color c = Color(d.captive);
 
     pos.siege2CaptiveSquare[c] = NoSquare;
     pos.siege2CaptiveAlive[c] = 0;
@@ -214,7 +224,7 @@ int siege2Dropoff(Position& pos, PositionState& st, Key& k, Move m, bool emptyTo
             pos.siege2CaptiveSquare[o] = to;
     }
 
-    if (zarnFormCount(pos, c) == 0) {
+    if (d.zarnBack) {
         st.isSuccessfulDropoff = 1;
         pos.siege2CaptiveReleased[c] = 1;
         return c;
@@ -224,7 +234,8 @@ int siege2Dropoff(Position& pos, PositionState& st, Key& k, Move m, bool emptyTo
 
 // "rescuezarn". Returns the colour of a Zarn to release on the from-square,
 // or -1.
-int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, bool emptyTo) {
+int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, bool emptyTo,
+               const DropoffOutcome& dropoff) {
     const Square from = fromSquare(m), to = toSquare(m);
     const CaptiveAction action = captiveAction(m);
     const Color us = pos.sideToMove, them = ~us;
@@ -260,7 +271,7 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
                 last[c] = NoSquare;
                 k ^= captiveSquareKeys[from];
             } else if (action == Dropoff)
-                return siege2Dropoff(pos, st, k, m, emptyTo);
+                return siege2Dropoff(pos, st, k, m, emptyTo, dropoff);
             return -1;
         }
 
@@ -277,14 +288,17 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
         pos.siege2Breached[towerColor] |= bit(to);
         k ^= towerCountKeys[popCount(pos.siege2Towers[WHITE] | pos.siege2Towers[BLACK])];
         if (action == Dropoff)
-            return siege2Dropoff(pos, st, k, m, emptyTo);
+            return siege2Dropoff(pos, st, k, m, emptyTo, dropoff);
         return -1;
     }
 
     switch (action) {
-    case Transfer:
+    case Transfer: {
         st.isSiege2EnemyTransferKill = 0;
-        if (sq[us] == from && sq[them] == to) {
+        // The captive carried is the living one on the from-square: a dead
+        // captive keeps the square it died on, which a carrier may pass.
+        const auto liveOn = [sq, alive](Color c, Square s) { return sq[c] == s && alive[c]; };
+        if (liveOn(us, from) && liveOn(them, to)) {
             // Our captive's carrier takes the carrier of theirs: theirs dies.
             alive[them] = 0;
             sq[them] = NoSquare;
@@ -293,7 +307,7 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
             sq[us] = to;
             last[us] = from;
             st.siege2_color = us;
-        } else if (sq[them] == from && sq[us] == to) {
+        } else if (liveOn(them, from) && liveOn(us, to)) {
             alive[them] = 0;
             sq[them] = NoSquare;
             last[them] = from;
@@ -302,11 +316,13 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
             st.siege2_color = them;
         } else {
             Color c = WHITE;
-            if (sq[WHITE] == from)
+            if (liveOn(WHITE, from))
                 c = WHITE;
-            else if (sq[BLACK] == from)
+            else if (liveOn(BLACK, from))
                 c = BLACK;
-            else
+            else if (sq[BLACK] == from && sq[WHITE] != from)
+                c = BLACK;
+            else if (sq[WHITE] != from)
                 reportText(pos, "\ndo_move():captive transfer, captive square doesn't match:\n");
             st.siege2_color = c;
             sq[c] = to;
@@ -314,8 +330,15 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
             k ^= captiveSquareKeys[to] ^ captiveSquareKeys[from];
         }
         return -1;
+    }
 
     case Pickup: {
+        // A captive still in its towers: no square, or a tower square that
+        // no piece holds (one its own carrier walked it into), breached or
+        // not, as the move words see it.
+        const auto waitsInTower = [&pos, sq](Color c) {
+            return sq[c] == NoSquare || pos.boardPieces[sq[c]] == NoPiece;
+        };
         Color c = WHITE;
         if (!emptyTo) {
             if (sq[WHITE] == to)
@@ -324,20 +347,22 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
                 c = BLACK;
             else if (pos.siege2Breached[WHITE] & bit(to)) {
                 c = WHITE;
-                if (sq[WHITE] == NoSquare || (pos.siege2Breached[WHITE] & bit(sq[WHITE])))
+                if (waitsInTower(WHITE))
                     sq[WHITE] = to;
                 else
                     reportText(pos, "do_move():(3) capture pickup, captive square doesn't match:");
             } else if (pos.siege2Breached[BLACK] & bit(to)) {
                 c = BLACK;
-                if (sq[BLACK] == NoSquare || (pos.siege2Breached[BLACK] & bit(sq[BLACK])))
+                if (waitsInTower(BLACK))
                     sq[BLACK] = to;
                 else
                     reportText(pos, "do_move():(4) capture pickup black, captive square doesn't match:");
             } else {
-                std::cout << "do_move():capture pickup error, white sq:" << squareName(sq[WHITE])
-                          << ",black sq:" << squareName(sq[BLACK]) << "\n";
-                reportText(pos, "");
+                reportDiagnostic([&] {
+                    std::cout << "do_move():capture pickup error, white sq:" << squareName(sq[WHITE])
+                              << ",black sq:" << squareName(sq[BLACK]) << "\n"
+                              << boardText(pos, false) << "\n";
+                });
             }
         } else {
             if (pos.siege2Breached[WHITE] & bit(to))
@@ -355,7 +380,7 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
     }
 
     case Dropoff:
-        return siege2Dropoff(pos, st, k, m, emptyTo);
+        return siege2Dropoff(pos, st, k, m, emptyTo, dropoff);
 
     default: {
         if (moveType(m) == DEMOTION || moveType(m) == EXCHANGE)
@@ -371,7 +396,7 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
                 sq[BLACK] = to;
                 last[BLACK] = from;
             } else
-                std::cout << "do_move:captive color error\n";
+                reportDiagnostic([] { std::cout << "do_move:captive color error\n"; });
         }
         return -1;
     }
@@ -435,16 +460,17 @@ void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck) {
     if (target != NoPiece) [[likely]] {
         if (colorOf(target) == us && type != EXCHANGE && !siegeEx) [[unlikely]]
             reportOwnTarget(pos, m);
-        const bool leaderTarget = ct == Zarn || ct == Zarn_archer || ct == Zarn_sword || (ct == Bondsman && rules.bondsmenLeaders);
-        const bool magician = pt == Magician || pt == Magician1 || pt == Magician2;
-        if ((leaderTarget && !magician && type != EXCHANGE && !siegeEx && colorOf(target) == them &&
-             !hasTwoLeaders(pos, them)) ||
-            (type == DEMOTION && int32_t(ct) == leaderDemotionCaptureType)) [[unlikely]]
+        if (takesRoyalLeader(pos, m)) [[unlikely]]
             reportLeaderCapture(pos, m);
     }
 
     if (rescue)
         saveCaptives(pos, st);
+    // Whose captive a Dropoff leaves and whether it comes back as a Zarn
+    // follows from the board before the move.
+    DropoffOutcome dropoff;
+    if (rescueZarn && action == Dropoff) [[unlikely]]
+        dropoff = dropoffOutcome(pos, from, to);
 
     // Resulting types, read from the position before anything changes.
     PieceType newType = NoPieceType;
@@ -493,7 +519,7 @@ void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck) {
         siege1Step(pos, st, k, m, toTower, target == NoPiece);
     else if (rescueZarn && (action != NoCaptiveAction || toTower || pos.siege2CaptiveSquare[WHITE] == from ||
                             pos.siege2CaptiveSquare[BLACK] == from))
-        releasedColor = siege2Step(pos, st, k, m, toTower, target == NoPiece);
+        releasedColor = siege2Step(pos, st, k, m, toTower, target == NoPiece, dropoff);
 
     // 8. The mover changes squares.
     if (relocates) {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "board/check.h"
+#include "board/piece.h"
 #include "board/position.h"
 #include "board/values.h"
 #include "board/types.h"
@@ -50,6 +51,27 @@ void do_move(Position& pos, Move m, PositionState& newState, bool givesCheck);
     if (target != NoPiece)
         k ^= psqKeys[colorOf(target)][typeOf(target)][to];
     return k;
+}
+
+// The move would take a leader that legal play never lets be taken: the
+// other side's single leader by a piece that captures (no magician, no
+// exchange), or a demotion of the type that stands for a leader capture.
+// do_move reports such a move as an inconsistency; the legality test judges
+// it without making it.
+[[nodiscard]] inline bool takesRoyalLeader(const Position& pos, Move m) {
+    const Piece target = pos.boardPieces[toSquare(m)];
+    if (target == NoPiece)
+        return false;
+    const PieceType ct = typeOf(target);
+    const PieceType pt = typeOf(pos.boardPieces[fromSquare(m)]);
+    if (moveType(m) == DEMOTION && int32_t(ct) == leaderDemotionCaptureType)
+        return true;
+    const Color them = ~pos.sideToMove;
+    const bool leaderTarget =
+        ct == Zarn || ct == Zarn_archer || ct == Zarn_sword || (ct == Bondsman && rules.bondsmenLeaders);
+    const bool magician = pt == Magician || pt == Magician1 || pt == Magician2;
+    return leaderTarget && !magician && moveType(m) != EXCHANGE && colorOf(target) == them &&
+           !hasTwoLeaders(pos, them);
 }
 
 // Builds the context and the gives-check answer, then makes m.

@@ -5,6 +5,7 @@
 #include "board/attacks.h"
 #include "board/bitboard.h"
 #include "board/check.h"
+#include "board/diagnostics.h"
 #include "board/display.h"
 #include "board/legality.h"
 #include "board/movegen_emit.h"
@@ -368,11 +369,18 @@ ScoredMove* generateBlocks(const Position& pos, const Sets& s, ScoredMove* list,
     const int32_t(&pl)[PieceTypeNb][PieceListSlots] = pos.pieceList[us];
     const int32_t* cnt = pos.Piececount[us];
     targets &= ~s.own;
-    if constexpr (R == Siege::TwoCaptives)
-        for (Color c : {WHITE, BLACK})
-            if (s.live[c] && s.noZarn[c] && s.captives[c] != NoSquare && (winSquares[c] & bit(s.captives[c])))
-                legs &= ~bit(s.captives[c]);
-    const auto targetsFor = [&](Square from) { return (legs & bit(from)) ? targets & ~legs : targets; };
+    const auto targetsFor = [&](Square from) {
+        if (!(legs & bit(from)))
+            return targets;
+        Bitboard allowed = targets & ~legs;
+        if constexpr (R == Siege::TwoCaptives)
+            for (Bitboard open = targets & legs; open;) {
+                const Square to = popLsb(open);
+                if (dropoffOutcome(pos, from, to).zarnBack)
+                    allowed |= bit(to);
+            }
+        return allowed;
+    };
 
     for (int i = 0; i < cnt[Sword]; ++i) {
         const Square from = pl[Sword][i];
@@ -421,9 +429,11 @@ ScoredMove* generateBlocks(const Position& pos, const Sets& s, ScoredMove* list,
 }
 
 [[gnu::cold]] void reportBadChecker(const Position& pos, Square s) {
-    std::cout << boardText(pos, false) << "!generateEvasions(2), !checkersq or badcolor on checkersq="
-              << squareName(s) << "\n";
-    printMoveStack(pos);
+    reportDiagnostic([&] {
+        std::cout << boardText(pos, false) << "!generateEvasions(2), !checkersq or badcolor on checkersq="
+                  << squareName(s) << "\n";
+        printMoveStack(pos);
+    });
 }
 
 template <Siege R>

@@ -4,6 +4,7 @@
 
 #include "board/attacks.h"
 #include "board/bitboard.h"
+#include "board/diagnostics.h"
 
 namespace varlok {
 
@@ -13,6 +14,12 @@ constexpr Bitboard bit(Square s) { return Bitboard(1) << s; }
 
 constexpr bool isMount(PieceType pt) { return pt == Warrior || pt == Bondsman || pt == Zarn; }
 constexpr bool isMagician(PieceType pt) { return pt == Magician || pt == Magician1 || pt == Magician2; }
+
+// A pair of pieces that no promotion or exchange accepts reached the
+// routine that names the new types.
+[[gnu::cold]] void reportBadPair(const char* text, PieceType t) {
+    reportDiagnostic([&] { std::cout << text << int(t) << "\n"; });
+}
 
 bool squareEmptyOrNone(const Position& pos, Square s) {
     return s == NoSquare || pos.boardPieces[s] == NoPiece;
@@ -68,22 +75,33 @@ bool siege2CaptiveOnDropoff(const Position& pos, Color c, Square s) {
     return liveCaptiveOn(pos, c, s) && (winSquares[c] & bit(s));
 }
 
-bool dropoffReleasesZarn(const Position& pos, Move m, Color& released) {
-    if (!rescueZarn || captiveAction(m) != Dropoff)
-        return false;
-    const Square from = fromSquare(m), to = toSquare(m);
-    // The move maker drops off White's captive first.
-    const Color c = pos.siege2CaptiveSquare[WHITE] == from ? WHITE : BLACK;
-    if (pos.siege2CaptiveSquare[c] != from)
-        return false;
+DropoffOutcome dropoffOutcome(const Position& pos, Square from, Square to) {
+    DropoffOutcome d;
+    if (siege2CaptiveOnDropoff(pos, WHITE, from))
+        d.captive = WHITE;
+    else if (siege2CaptiveOnDropoff(pos, BLACK, from))
+        d.captive = BLACK;
+    else
+        return d;
+    const Color c = Color(d.captive);
     const auto zarnFormOf = [c](Piece pc) {
         const PieceType t = typeOf(pc);
         return pc != NoPiece && colorOf(pc) == c && (t == Zarn || t == Zarn_archer || t == Zarn_sword);
     };
     const int taken = zarnFormOf(pos.boardPieces[to]);
     const int walkedIn = zarnFormOf(pos.boardPieces[from]) && (towerSquares(pos) & bit(to));
-    released = c;
-    return zarnFormCount(pos, c) == taken + walkedIn;
+    d.zarnBack = zarnFormCount(pos, c) == taken + walkedIn;
+    return d;
+}
+
+bool dropoffReleasesZarn(const Position& pos, Move m, Color& released) {
+    if (!rescueZarn || captiveAction(m) != Dropoff)
+        return false;
+    const DropoffOutcome d = dropoffOutcome(pos, fromSquare(m), toSquare(m));
+    if (!d.zarnBack)
+        return false;
+    released = Color(d.captive);
+    return true;
 }
 
 Move makeNormalMove(const Position& pos, Square from, Square to) {
@@ -200,12 +218,12 @@ PieceType promotype(Piece mover, Square to, Piece captured) {
             return Archer;
         if (isMount(ct))
             return Warrior;
-        std::cout << "bad ? promotype for Sword=" << int(ct) << "\n";
+        reportBadPair("bad ? promotype for Sword=", ct);
         return mt;
     case Assassin:
         if (isMount(ct))
             return Warrior;
-        std::cout << "bad ? promotype for Assassin=" << int(ct) << "\n";
+        reportBadPair("bad ? promotype for Assassin=", ct);
         return mt;
     case Archer:
         return Warrior;
@@ -216,7 +234,7 @@ PieceType promotype(Piece mover, Square to, Piece captured) {
             return Zarn_archer;
         if (isMount(ct))
             return Zarn;
-        std::cout << "bad ? promotype for Zarn Sword=" << int(ct) << "\n";
+        reportBadPair("bad ? promotype for Zarn Sword=", ct);
         return mt;
     default:
         return NoPieceType;
@@ -257,14 +275,14 @@ PieceType exchangeType(Piece fromPiece, Piece toPiece, PieceType& newFromType) {
             newFromType = Magician2;
             return Archer;
         }
-        std::cout << "bad ? exchangeType for Magician=" << int(bt) << "\n";
+        reportBadPair("bad ? exchangeType for Magician=", bt);
         break;
     case Zarn_archer:
         if (isMount(bt)) {
             newFromType = Zarn;
             return Archer;
         }
-        std::cout << "bad ? exchangeType for ZARN_ARCHER=" << int(bt) << "\n";
+        reportBadPair("bad ? exchangeType for ZARN_ARCHER=", bt);
         break;
     case Zarn_sword:
         if (bt == Archer) {
@@ -275,7 +293,7 @@ PieceType exchangeType(Piece fromPiece, Piece toPiece, PieceType& newFromType) {
             newFromType = Zarn;
             return Sword;
         }
-        std::cout << "bad ? exchangeType for ZARN_Sword=" << int(bt) << "\n";
+        reportBadPair("bad ? exchangeType for ZARN_Sword=", bt);
         break;
     default:
         newFromType = NoPieceType;

@@ -26,10 +26,19 @@ namespace varlok {
 [[nodiscard]] bool siege2InitialPickupPending(const Position& pos, Color c);
 // "rescuezarn": the colour's live captive stands on the square, one of its dropoff squares.
 [[nodiscard]] bool siege2CaptiveOnDropoff(const Position& pos, Color c, Square s);
-// "rescuezarn": the dropoff m brings its captive back as a Zarn on the
-// from-square, as the move maker decides it: the captive's colour has no
-// Zarn form once the move has taken its piece and a carrier that walks into
-// a tower has left the board. released receives that colour.
+// "rescuezarn": what a Dropoff from `from` onto `to` does, the one answer
+// the move maker, the legality test and the evasion generator share. The
+// captive dropped is the live one standing on `from`, one of its dropoff
+// squares (White's first). It comes back as a Zarn on `from` when its
+// colour has no Zarn form once the move has taken its target and a carrier
+// that walks into a tower has left the board; otherwise it is gone.
+struct DropoffOutcome {
+    int captive = -1;       // the colour of the captive dropped; -1: none stands there to drop
+    bool zarnBack = false;  // that captive comes back as a Zarn on `from`
+};
+[[nodiscard]] DropoffOutcome dropoffOutcome(const Position& pos, Square from, Square to);
+// The dropoff m brings its captive back as a Zarn on the from-square;
+// released receives that colour.
 [[nodiscard]] bool dropoffReleasesZarn(const Position& pos, Move m, Color& released);
 
 // Constructors: the word of their type with its captive action. They trust the

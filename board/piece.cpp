@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "board/diagnostics.h"
 #include "board/display.h"
 
 
@@ -38,9 +39,11 @@ void initLeaderDemotionCaptureType() {
 
 PieceType missingLeaderType(const Position& pos) {
     // Show what went wrong.
-    checkPieceCounts(pos);
-    std::cout << boardText(pos, false) << "\n";
-    printMoveStack(pos);
+    reportDiagnostic([&] {
+        checkPieceCounts(pos);
+        std::cout << boardText(pos, false) << "\n";
+        printMoveStack(pos);
+    });
     return Zarn;
 }
 

@@ -60,16 +60,32 @@ bool startLoopPosition(Position& pos) {
 
 void displayGame(Position& pos) {
     setPositionFromRecord(pos, gameRecord, false, positionStates);
-    outputLock(std::cout, OutputAcquire) << boardText(pos, true) << std::endl;
+    // Built before the lock is taken: its move lists run the rules code,
+    // whose reports take the lock themselves.
+    const std::string board = boardText(pos, true);
+    outputLock(std::cout, OutputAcquire) << board << std::endl;
     outputLock(std::cout, OutputRelease);
 }
 
 void ucinewgameCommand(Position& pos, std::istream& words) {
     std::string options;
-    for (std::string word; words >> word;)
+    bool boardGiven = false;
+    for (std::string word; words >> word;) {
         options += word + " ";
+        boardGiven = boardGiven || word == "board";
+    }
     if (!options.empty())
         readGameOptions(options, true);
+    // A new game type starts a new game: the loop's position and the console
+    // game become that type's start, so that no later command searches or
+    // judges a position of the old type under the new type's rules.
+    if (boardGiven) {
+        newGameRecord(startFen);
+        redoCount = 0;
+        hintMove = NoMove;
+        if (!setPositionFromRecord(pos, gameRecord, false, positionStates))
+            print(pos);
+    }
     // The demotion rows and the values they select, with the piece values.
     applyRuleValues(pos);
 }

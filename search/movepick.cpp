@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "board/bitboard.h"
+#include "board/diagnostics.h"
 #include "board/display.h"
 #include "board/legality.h"
 #include "board/movegen.h"
@@ -373,15 +374,17 @@ void MovePicker::rate_quiets() {
             // generators disagree. (In "rescuezarn" a piece with its own
             // captive's breached tower in reach picks up the enemy's captive
             // by a quiet move.)
-            print(pos);
-            printMoveStack(pos);
-            printMove(pos, m);
-            std::cout << "\n"
-                      << squareName(pos.siege2CaptiveSquare[WHITE]) << "," << int(pos.siege2CaptiveAlive[WHITE]) << ","
-                      << squareName(pos.siege2CaptiveSquare[BLACK]) << "," << int(pos.siege2CaptiveAlive[BLACK])
-                      << "\n";
-            printQuietMoves("MP:quiets(1)\n", pos);
-            printCaptureMoves("MP:captures(1)\n", pos);
+            reportDiagnostic([&] {
+                print(pos);
+                printMoveStack(pos);
+                printMove(pos, m);
+                std::cout << "\n"
+                          << squareName(pos.siege2CaptiveSquare[WHITE]) << "," << int(pos.siege2CaptiveAlive[WHITE])
+                          << "," << squareName(pos.siege2CaptiveSquare[BLACK]) << ","
+                          << int(pos.siege2CaptiveAlive[BLACK]) << "\n";
+                printQuietMoves("MP:quiets(1)\n", pos);
+                printCaptureMoves("MP:captures(1)\n", pos);
+            });
         }
     }
 }

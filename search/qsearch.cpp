@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "board/bitboard.h"
+#include "board/diagnostics.h"
 #include "board/check.h"
 #include "board/display.h"
 #include "board/gameend.h"
@@ -40,11 +41,13 @@ Value quiescence_search(Position& pos, PlyFrame* frame, Value alpha, Value beta,
 
     // Step 1. The variant must match the position.
     if ((pos.st->checkers != 0) != InCheck) {
-        std::cout << boardText(pos, false) << std::endl;
-        std::cout << "QS: InCheck doesn't match pos.checkers\n"
-                  << "InCheck=" << (InCheck ? 1 : 0) << "\n";
-        printBitboard("checkers=\n", pos.st->checkers);
-        printMoveStack(pos);
+        reportDiagnostic([&] {
+            std::cout << boardText(pos, false) << "\n";
+            std::cout << "QS: InCheck doesn't match pos.checkers\n"
+                      << "InCheck=" << (InCheck ? 1 : 0) << "\n";
+            printBitboard("checkers=\n", pos.st->checkers);
+            printMoveStack(pos);
+        });
     }
 
     // Step 2. Leader lost, captive won

@@ -386,10 +386,10 @@ TEST_F(Fen, FlipMirrorsThePosition) {
 TEST_F(Fen, FlipOfRescuePositionsMirrorsTheSiege) {
     useGameType(4);
     Position pos;
-    ASSERT_TRUE(read(pos, "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1 c3 1 - 1 BreachedBlack { a4 }").ok);
+    ASSERT_TRUE(read(pos, "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1 g3 1 - 1 BreachedBlack { a4 }").ok);
     const std::string written = toFen(pos);
     flip(pos);
-    EXPECT_EQ(pos.siege2CaptiveSquare[BLACK], sq("c6"));
+    EXPECT_EQ(pos.siege2CaptiveSquare[BLACK], sq("g6"));
     EXPECT_EQ(pos.siege2CaptiveSquare[WHITE], NoSquare);
     EXPECT_EQ(pos.siege2Breached[WHITE], bb("a5"));
     EXPECT_EQ(pos.siege2Towers[WHITE], bb("a6"));

@@ -6,16 +6,19 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "board/check.h"
+#include "board/diagnostics.h"
 #include "board/fen.h"
 #include "board/givescheck.h"
 #include "board/legality.h"
 #include "board/makemove.h"
 #include "board/values.h"
+#include "interface/tool_commands.h"
 #include "rule_settings_guard.h"
 #include "slow_movegen.h"
 #include "squares.h"
@@ -451,6 +454,27 @@ TEST_F(MovegenCase, CrowdedPositionKeepsEveryMove) {
 
 // --- Dropoffs over random placements -----------------------------------------------
 
+// The position with the turn passed, as the opponent's list sees it: the
+// other side to move, its checkers found again.
+void passTurn(Position& passed, const Position& pos) {
+    copyPosition(passed, pos);
+    passed.initialState = *pos.st;
+    passed.st = &passed.initialState;
+    passed.sideToMove = ~pos.sideToMove;
+    passed.st->key ^= sideKey;
+    setCheckers(passed);
+}
+
+// The reference's legal moves. It makes every candidate, also a capture of
+// a royal leader, which the move maker reports: that report is not read.
+std::vector<Move> silentSlowLegalMoves(Position& pos) {
+    std::ostringstream dropped;
+    std::streambuf* const shown = std::cout.rdbuf(dropped.rdbuf());
+    std::vector<Move> moves = slowLegalMoves(pos);
+    std::cout.rdbuf(shown);
+    return moves;
+}
+
 // What the dropoff placements met, so that a run which misses the cases it
 // is meant for fails.
 struct DropoffsSeen {
@@ -595,6 +619,12 @@ TEST(DropoffPlacements, LegalExactlyWhenTheLeaderIsSafeAfterwards) {
 
         ASSERT_TRUE(checkNode(pos, false)) << fen;
         const std::vector<Move> legal = sorted(movesOf(generateLegal, pos));
+        // The opponent's list: the moves of the position with the turn passed.
+        {
+            Position passed;
+            passTurn(passed, pos);
+            ASSERT_EQ(sorted(movesOf(generateLegal, passed)), silentSlowLegalMoves(passed)) << fen;
+        }
 
         // No legal move leaves the mover's single leader attacked.
         for (const Move m : legal) {
@@ -673,6 +703,140 @@ TEST(DropoffPlacements, LegalExactlyWhenTheLeaderIsSafeAfterwards) {
                             seen.lastZarnFormRefused, seen.carrierBlocks, seen.checkerTaken, seen.releasedZarnAttacks,
                             seen.ownZarnReleased})
         EXPECT_GT(count, 5);
+}
+
+// A "rescuezarn" position whose side to move is in check from an enemy
+// carrier on a dropoff square of its captive's colour, so that with the
+// turn passed the carrier could take the leader with a Dropoff. The carrier
+// is of any kind that gives check (a Zarn form is then the enemy's
+// leader); the side in check is led by a Zarn form or by its Bondsman
+// alone. The carrier's square goes into `carrier`, its kind into `kind`.
+// Empty when the random choices clash.
+std::string checkingCarrierPlacement(TestRng& rng, Square& carrier, char& kind) {
+    char board[64] = {};
+    const Bitboard towers = bbOf({"a3", "a4", "h5", "h6"});
+    const auto below = [&rng](int n) { return int(rng.next() % uint64_t(n)); };
+    const auto place = [&](char letter, Square s) {
+        if (s < 0 || s >= SquareNb || board[s] || (towers & (Bitboard(1) << s)))
+            return false;
+        board[s] = letter;
+        return true;
+    };
+    const bool white = below(2);
+    const auto own = [white](char c) { return white ? c : char(c + 32); };
+    const auto theirs = [white](char c) { return white ? char(c + 32) : c; };
+
+    // Our leader, and the carrier within two squares of it.
+    const Square k = Square(below(64));
+    if (!place(own(below(2) ? 'F' : "KJI"[below(3)]), k))
+        return {};
+    kind = "SNAWFKJI"[below(8)];
+    const int f = k % 8 + below(5) - 2, r = k / 8 + below(5) - 2;
+    if (!onBoard(f, r) || !place(theirs(kind), makeSquare(f, r)))
+        return {};
+    carrier = makeSquare(f, r);
+    // The enemy's leader unless the carrier is a Zarn form: a Zarn form,
+    // its Bondsman alone, or two Bondsmen.
+    if (kind != 'K' && kind != 'J' && kind != 'I') {
+        const int mode = below(3);
+        while (!place(theirs(mode == 0 ? "KJI"[below(3)] : 'F'), Square(below(64)))) {
+        }
+        if (mode == 2)
+            while (!place(theirs('F'), Square(below(64)))) {
+            }
+    }
+    // A few more pieces, some of them beside our leader.
+    for (int n = below(4); n > 0; --n) {
+        const Square s = below(2) ? Square(below(64)) : Square(k + (below(3) - 1) * 8 + below(3) - 1);
+        place(below(2) ? own("SNAWMH"[below(6)]) : theirs("SNAWMH"[below(6)]), s);
+    }
+
+    std::string fen = testing::boardText(board);
+    fen += white ? " w 0 1 " : " b 0 1 ";
+    // The carried captive is the carrier's own or ours; the other one waits
+    // in its towers or is dead.
+    const bool whiteCarried = below(2);
+    const std::string carried = squareText(carrier) + " 1";
+    const std::string other = below(2) ? "- 1" : "- 0";
+    fen += whiteCarried ? carried + " " + other : other + " " + carried;
+    const std::string dropoffs = "{ " + squareText(carrier) + " " + squareText(Square(below(64))) + " }";
+    fen += whiteCarried ? " DropoffSquaresWhite " + dropoffs : " DropoffSquaresBlack " + dropoffs;
+    return fen;
+}
+
+// With the turn passed, the opponent's list of "checklegalitymatedraw"
+// holds the reference's moves for the position with the other side to
+// move: as many, and the same captures of the leader, Dropoffs among them.
+TEST(DropoffPlacements, TheOpponentsListOfACheckFromADropoffSquareIsTheReferences) {
+    testing::RuleSettingsGuard guard;
+    TestRng rng;
+    rng.state ^= 0xC4EC;
+    std::map<char, int> kept, dropoffCaptures;
+    int bondsmanLed = 0, zarnLed = 0, refusedCaptures = 0;
+    Position pos;
+    for (int tries = 0, n = 0; tries < 400000 && n < 3000; ++tries) {
+        Square carrier = NoSquare;
+        char kind = 0;
+        const std::string fen = checkingCarrierPlacement(rng, carrier, kind);
+        std::ostringstream rejected;
+        std::streambuf* const shown = std::cout.rdbuf(rejected.rdbuf());
+        const bool setUp = !fen.empty() && setUpGame(pos, 4, fen);
+        std::cout.rdbuf(shown);
+        if (!setUp)
+            continue;
+        const Color us = pos.sideToMove, them = ~us;
+        // In check from the carrier, the other side's leader safe (the
+        // command refuses the text otherwise), at most two Bondsmen a side.
+        if (!(pos.st->checkers & (Bitboard(1) << carrier)) || !isSingleLeader(pos, us) ||
+            leaderSquare(pos, them) == NoSquare || (isSingleLeader(pos, them) && slowLeaderAttacked(pos, them)) ||
+            pos.Piececount[WHITE][Bondsman] > 2 || pos.Piececount[BLACK][Bondsman] > 2)
+            continue;
+        ++n;
+        ++kept[kind];
+        const Square k = leaderSquare(pos, us);
+        (typeOf(pos.boardPieces[k]) == Bondsman ? bondsmanLed : zarnLed)++;
+
+        // The answer is made without a report of a leader taken.
+        const uint64_t reports = diagnosticReportCount();
+        const LegalityAnswer answer = checkMoveLegalityMateDraw("a1a1", fen);
+        ASSERT_EQ(diagnosticReportCount(), reports) << fen;
+        std::vector<std::string> listed, listedCaptures;
+        std::istringstream words(answer.opponentBefore);
+        for (std::string w; words >> w;) {
+            listed.push_back(w);
+            if (w.substr(2) == squareText(k))
+                listedCaptures.push_back(w);
+        }
+
+        Position passed;
+        passTurn(passed, pos);
+        const std::vector<Move> reference = silentSlowLegalMoves(passed);
+        std::vector<std::string> captures;
+        for (const Move m : reference)
+            if (toSquare(m) == k) {
+                captures.push_back(squareText(fromSquare(m)) + squareText(k));
+                dropoffCaptures[kind] += captiveAction(m) == Dropoff;
+            }
+        for (const Move m : slowCandidates(passed))
+            refusedCaptures += toSquare(m) == k && captiveAction(m) == Dropoff &&
+                               !std::binary_search(reference.begin(), reference.end(), m);
+        std::sort(listedCaptures.begin(), listedCaptures.end());
+        std::sort(captures.begin(), captures.end());
+        ASSERT_EQ(listed.size(), reference.size()) << fen << "\n" << answer.opponentBefore;
+        ASSERT_EQ(listedCaptures, captures) << fen;
+    }
+    std::cout << "zarn led " << zarnLed << " bondsman led " << bondsmanLed << " refused dropoff captures "
+              << refusedCaptures << "\n";
+    // A Zarn_sword gives no check that its victim does not return: it is
+    // tried, and never kept.
+    for (const char kind : std::string("SNAWFKJ")) {
+        std::cout << kind << ": positions " << kept[kind] << " dropoff captures " << dropoffCaptures[kind] << "\n";
+        EXPECT_GT(kept[kind], 20) << kind;
+        EXPECT_GT(dropoffCaptures[kind], 5) << kind;
+    }
+    EXPECT_GT(bondsmanLed, 100);
+    EXPECT_GT(zarnLed, 100);
+    EXPECT_GT(refusedCaptures, 5);
 }
 
 // The list capacity covers every position. A move goes from its piece's

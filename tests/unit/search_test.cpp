@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/bitboard.h"
+#include "board/diagnostics.h"
 #include "board/gameend.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -19,12 +21,16 @@
 #include "eval/weights.h"
 #include "game_setup.h"
 #include "rule_settings_guard.h"
+#include "interface/loop_common.h"
 #include "interface/options.h"
+#include "interface/position_command.h"
+#include "interface/tool_commands.h"
 #include "search/move_choice.h"
 #include "search/signals.h"
 #include "search/thread.h"
 #include "search/tables.h"
 #include "search/tt.h"
+#include "slow_moves.h"
 #include "squares.h"
 
 namespace varlok {
@@ -333,6 +339,185 @@ TEST_F(SearchTest, StartPositionsGiveALegalMoveDeterministically) {
         EXPECT_EQ(best[0], best[1]);
         EXPECT_EQ(value[0], value[1]);
     }
+}
+
+// A random position text of the current game type: a leader for each
+// side (a Zarn form, a Bondsman, or two), a few pieces of any type, and in
+// the rescue types captives, towers, breaches and goal squares, the
+// captives often with a piece, in a tower or on a square of no use.
+std::string randomPositionText(testref::TestRng& rng) {
+    const auto below = [&rng](int n) { return int(rng.next() % uint64_t(n)); };
+    const auto square = [&below] { return squareText(Square(below(64))); };
+    char board[64] = {};
+    std::vector<Square> taken;
+    const auto place = [&](char letter) {
+        for (int tries = 0; tries < 20; ++tries) {
+            const Square s = Square(below(64));
+            if (!board[s]) {
+                board[s] = letter;
+                taken.push_back(s);
+                return;
+            }
+        }
+    };
+    for (const bool white : {true, false}) {
+        const auto side = [white](char c) { return white ? c : char(c + 32); };
+        const int mode = below(3);
+        place(side(mode == 1 ? 'F' : "KJI"[below(3)]));
+        if (mode == 2)
+            place(side(below(2) ? 'F' : "KJI"[below(3)]));
+        for (int n = below(8); n > 0; --n)
+            place(side("SGNAMWHF"[below(8)]));
+    }
+    std::string text = testing::boardText(board);
+    text += below(2) ? " w " : " b ";
+    text += std::to_string(below(4) ? below(20) : below(120)) + " " + std::to_string(1 + below(60));
+
+    // Tower lists: the defaults or random squares, with breaches among
+    // them, sometimes anywhere.
+    std::vector<std::string> towerSquares;
+    const auto squares = [&](std::vector<std::string> from, int most) {
+        std::string l = "{";
+        for (int n = below(most + 1); n > 0; --n) {
+            const std::string sq = from.empty() || !below(5) ? square() : from[below(int(from.size()))];
+            l += " " + sq;
+            towerSquares.push_back(sq);
+        }
+        return l + " }";
+    };
+    const auto towerList = [&](std::vector<std::string> defaults) {
+        towerSquares.clear();
+        return below(2) ? squares(defaults, 3) : squares({}, 3);
+    };
+    const auto captive = [&]() -> std::string {
+        switch (below(5)) {
+        case 0: return "-";
+        case 1: return square();
+        case 2: return towerSquares.empty() ? "-" : towerSquares[below(int(towerSquares.size()))];
+        default: return taken.empty() ? "-" : squareText(taken[below(int(taken.size()))]);
+        }
+    };
+    if (rescueGeneral && below(4)) {
+        std::string lists;
+        if (below(2)) {
+            lists += " Tower " + towerList({"d4", "e4", "d5", "e5"});
+            const std::vector<std::string> ours = towerSquares;
+            lists += " Breached " + squares(ours, 2);
+            towerSquares = ours;
+        }
+        for (const char* name : {"WinSquaresWhite", "WinSquaresBlack"})
+            if (below(2))
+                lists += std::string(" ") + name + " " + squares({}, 3);
+        text += ' ';
+        text += captive();
+        text += lists;
+    } else if (rescueZarn && below(4)) {
+        std::string lists;
+        std::vector<std::string> all;
+        for (const bool white : {true, false}) {
+            if (!below(3))
+                continue;
+            const std::string name = white ? "White" : "Black";
+            lists += " Tower" + name + " " + towerList(white ? std::vector<std::string>{"h5", "h6"}
+                                                            : std::vector<std::string>{"a3", "a4"});
+            const std::vector<std::string> ours = towerSquares;
+            lists += " Breached" + name + " " + squares(ours, 2);
+            all.insert(all.end(), ours.begin(), ours.end());
+        }
+        for (const char* name : {"DropoffSquaresWhite", "DropoffSquaresBlack"})
+            if (below(2))
+                lists += std::string(" ") + name + " " + squares({}, 3);
+        towerSquares = all;
+        for (int c = 0; c < 2; ++c) {
+            text += ' ';
+            text += captive();
+            text += below(4) ? " 1" : " 0";
+        }
+        text += lists;
+    }
+    return text;
+}
+
+// No text the position reader accepts leads the rules code or the move
+// picker to a report of an inconsistency: over random accepted texts of
+// all five game types, with game type changes between them, the tool
+// commands, a replay of moves, every legal move made and taken back, and a
+// search of each position.
+TEST_F(SearchTest, NoAcceptedPositionLeadsToARulesReport) {
+    // What the command loop sets once as it starts.
+    initBasePromotableTypes();
+    initLeaderDemotionCaptureType();
+    testref::TestRng rng;
+    rng.state ^= 0xD1A6;
+    std::ostringstream answers;
+    std::streambuf* const shown = std::cout.rdbuf(answers.rdbuf());
+    const uint64_t reportsBefore = diagnosticReportCount();
+    std::string failed;
+    int accepted = 0, searched = 0, insideTowers = 0, byType[5] = {};
+    for (int n = 0; n < 6000 && failed.empty(); ++n) {
+        // Now and then another game type, as a front end switches it.
+        if (n == 0 || rng.next() % 4 == 0) {
+            std::istringstream words(std::string("board ") + GameTypeTable[rng.next() % 5].name);
+            ucinewgameCommand(pos, words);
+        }
+        const std::string text = randomPositionText(rng);
+        answers.str("");
+        StateQueueOwner states;
+        std::istringstream setup("fen " + text);
+        if (!positionCommand(pos, setup, states))
+            continue;
+        // A piece standing inside an unbreached tower is accepted (the
+        // programs answer about it), yet no play leads there, and a breach
+        // of its tower still takes it like a leader: not looked at here.
+        const Bitboard towers = pos.siege1Towers | pos.siege2Towers[WHITE] | pos.siege2Towers[BLACK];
+        if ((rescueGeneral || rescueZarn) && (occupied(pos) & towers)) {
+            ++insideTowers;
+            continue;
+        }
+        ++accepted;
+        ++byType[gameType];
+        const uint64_t reports = diagnosticReportCount();
+
+        // The tool commands, with a legal move and with a word of none.
+        const LegalMoveList legal(pos);
+        const std::string move =
+            legal.size() ? moveText(legal.moves[rng.next() % legal.size()].move) : std::string("a1a2");
+        std::istringstream check(move + " " + text);
+        checkLegalityCommand(check);
+        std::istringstream junk("h8a1 " + text);
+        checkLegalityCommand(junk);
+        StateQueueOwner converted;
+        Position scratch;
+        std::istringstream convert(text + " moves " + move);
+        convertMovesToSanCommand(scratch, convert, converted);
+
+        // Every legal move made and taken back, and each reply list.
+        for (const ScoredMove& sm : legal) {
+            PositionState st;
+            do_move(pos, sm.move, st);
+            (void)LegalMoveList(pos).size();
+            undo_move(pos, sm.move);
+        }
+
+        // A short search of the position, as "go depth 2" makes it.
+        if (legal.size()) {
+            setRuleValues(pos);
+            freshSearch();
+            resetMoveLog(pos);
+            searchTo(2);
+            ++searched;
+        }
+        if (diagnosticReportCount() != reports)
+            failed = GameTypeTable[gameType].name + std::string(": ") + text + " (move " + move + ")";
+    }
+    std::cout.rdbuf(shown);
+    EXPECT_EQ(failed, "") << answers.str().substr(0, 8000);
+    EXPECT_EQ(diagnosticReportCount(), reportsBefore);
+    std::cout << "accepted " << accepted << " searched " << searched << " with a piece inside a tower "
+              << insideTowers << " by type " << byType[0] << " "
+              << byType[1] << " " << byType[2] << " " << byType[3] << " " << byType[4] << "\n";
+    for (const int count : byType)
+        EXPECT_GT(count, 50);
 }
 
 // A stop that comes before the first iteration has ended (a clock of a few
