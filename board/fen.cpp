@@ -132,15 +132,16 @@ void readExtraLists(TextReader& in, const std::array<std::string_view, N>& names
     }
 }
 
-// The captives of a text stand where play can bring them:
+// The captives and leaders of a text stand where play can bring them:
 // - a living captive stands in the towers (no square, or a tower or
 //   breached square: a carrier that walks into a tower takes it there) or
 //   with the piece that carries it. In "rescuezarn" a captive carried by
 //   its own side from a1 lives on in the other side's tower, so the towers
 //   of both colours count;
-// - the two living captives of "rescuezarn" stand on different squares.
+// - the two living captives of "rescuezarn" stand on different squares;
+// - no piece that can lead stands in an unbreached tower.
 // Returns the message that refuses the text, or an empty text.
-std::string captivesError(const Position& pos, const SiegeSettings& s) {
+std::string siegePlacementError(const Position& pos, const SiegeSettings& s) {
     const Bitboard occ = occupied(pos);
     const Bitboard towers = rescueGeneral ? s.siegeTowers | pos.siege1Breached
                                           : s.towerWhite | s.towerBlack | pos.siege2Breached[WHITE] |
@@ -155,6 +156,19 @@ std::string captivesError(const Position& pos, const SiegeSettings& s) {
                 q = pos.siege2CaptiveSquare[c];
     if (q != NoSquare)
         return "Error: captive on " + squareName(q) + " is neither carried nor in a tower";
+    // A piece that walks into an unbreached tower leaves the board, and a
+    // leader never walks in: a leader standing on such a square could only
+    // be taken by the tower's breach, as no leader may be. The leaders are
+    // the Zarn forms, or the Bondsmen of a side without one when they lead.
+    const Bitboard unbreached = rescueGeneral ? pos.siege1Towers : pos.siege2Towers[WHITE] | pos.siege2Towers[BLACK];
+    const Bitboard zarns = pos.byType[Zarn] | pos.byType[Zarn_archer] | pos.byType[Zarn_sword];
+    for (Color c : {WHITE, BLACK}) {
+        Bitboard leaders = zarns & pos.byColor[c];
+        if (!leaders && rules.bondsmenLeaders)
+            leaders = pos.byType[Bondsman] & pos.byColor[c];
+        if (const Bitboard inTower = leaders & unbreached)
+            return "Error: leader on " + squareName(lsb(inTower)) + " stands in an unbreached tower";
+    }
     // A carrier that brings its captive onto the other one kills that one.
     q = pos.siege2CaptiveSquare[WHITE];
     if (rescueZarn && q != NoSquare && q == pos.siege2CaptiveSquare[BLACK] && pos.siege2CaptiveAlive[WHITE] &&
@@ -359,7 +373,7 @@ bool setFen(Position& pos, std::string_view text, Thread* owner) {
             readRescueGeneralExtras(pos, in, s);
         else
             readRescueZarnExtras(pos, in, s);
-        const std::string error = captivesError(pos, s);
+        const std::string error = siegePlacementError(pos, s);
         if (!error.empty()) {
             std::cout << error << "\n";
             applySiegeSettings(before);

@@ -2,7 +2,7 @@
 // for the positions that once made the programs write reports of an
 // inconsistency: a check by a carrier that could take the leader with a
 // Dropoff once the turn passes, a living captive that stands on no carrier
-// and in no tower, and a position set up before the game type changed.
+// and in no tower, a leader inside a tower, and a position set up before the game type changed.
 // "isready" follows each command, so the lines between two "readyok" are
 // that command's answer.
 #include <gtest/gtest.h>
@@ -35,6 +35,8 @@ const std::vector<PositionCase> Cases = {
     // White's living captive on the empty e4.
     {"wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1 e4 1 d5 1", "d2e4",
      "Error: captive on E4 is neither carried nor in a tower", ""},
+    // White's Zarn inside its own tower, which the Black Magician could breach.
+    {"7k/8/8/7K/8/5m2/8/8 b 0 1 - 1 - 1", "h8g8", "Error: leader on H5 stands in an unbreached tower", ""},
 };
 
 // The answers between the "readyok" lines, one list of lines per command.

@@ -352,6 +352,45 @@ TEST_F(Fen, RescueZarnExtrasRoundTrip) {
     EXPECT_EQ(toFen(again), written);
 }
 
+// No move brings a living captive onto a square where nothing carries it
+// outside the towers, both living captives onto one square, or a leader
+// into an unbreached tower: texts that say so are refused.
+TEST_F(Fen, CaptivesAndLeadersStandWherePlayCanBringThem) {
+    struct Case {
+        int type;
+        bool bondsmenLeaders;
+        const char* text;
+        const char* refusal;  // the reader's message, or "" for a text it takes
+    };
+    const Case cases[] = {
+        {3, false, "4k3/8/8/8/4K3/8/8/8 w 0 1", "Error: leader on E4 stands in an unbreached tower"},
+        {3, false, "4k3/8/8/8/4K3/8/8/8 w 0 1 - Tower { d4 e4 d5 e5 } Breached { e4 }", ""},
+        {3, false, "4k3/8/8/8/4A3/8/8/1K6 w 0 1", ""},
+        {3, false, "4k3/8/8/8/8/8/8/1K6 w 0 1 c3", "Error: captive on C3 is neither carried nor in a tower"},
+        {3, false, "4k3/8/8/8/8/8/8/1K6 w 0 1 e4 Tower { d4 e4 d5 e5 } Breached { e4 }", ""},
+        {3, false, "4k3/8/8/8/8/2A5/8/1K6 w 0 1 c3", ""},
+        {4, false, "7k/8/8/8/8/F7/8/K7 w 0 1 - 1 - 1", ""},
+        {4, true, "7k/8/8/8/8/F7/8/K7 w 0 1 - 1 - 1", ""},
+        {4, true, "7k/8/8/8/8/F7/8/8 w 0 1 - 1 - 1", "Error: leader on A3 stands in an unbreached tower"},
+        {4, false, "7k/8/8/7K/8/8/8/8 w 0 1 - 1 - 1", "Error: leader on H5 stands in an unbreached tower"},
+        {4, false, "7k/8/8/8/8/8/3W4/K7 w 0 1 d2 1 d2 1", "Error: both captives on D2"},
+        {4, false, "7k/8/8/8/8/8/3W4/K7 w 0 1 d2 1 d2 0", ""},
+        {4, false, "7k/8/8/8/8/8/8/K7 w 0 1 c3 0 - 1", ""},
+        {4, false, "7k/8/8/8/8/8/8/K7 w 0 1 - 1 c3 1", "Error: captive on C3 is neither carried nor in a tower"},
+        {4, false, "7k/8/8/8/8/8/8/K7 w 0 1 - 1 h6 1", ""},
+    };
+    for (const Case& c : cases) {
+        useGameType(c.type);
+        rules.bondsmenLeaders = c.bondsmenLeaders;
+        Position pos;
+        const ReadResult r = read(pos, c.text);
+        EXPECT_EQ(r.ok, !*c.refusal) << c.text << "\n" << r.out;
+        if (*c.refusal) {
+            EXPECT_EQ(r.out, std::string(c.refusal) + "\n") << c.text;
+        }
+    }
+}
+
 TEST_F(Fen, FlipMirrorsThePosition) {
     Position pos;
     ASSERT_TRUE(read(pos, "k7/8/8/8/8/8/S7/K7 w 5 3").ok);

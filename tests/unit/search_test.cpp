@@ -466,9 +466,10 @@ TEST_F(SearchTest, NoAcceptedPositionLeadsToARulesReport) {
         std::istringstream setup("fen " + text);
         if (!positionCommand(pos, setup, states))
             continue;
-        // A piece standing inside an unbreached tower is accepted (the
-        // programs answer about it), yet no play leads there, and a breach
-        // of its tower still takes it like a leader: not looked at here.
+        // A piece other than a leader standing inside an unbreached tower
+        // is accepted (the programs answer about it), yet no play leads
+        // there, and moves out of the tower and breaches of it are not
+        // made consistently: not looked at here.
         const Bitboard towers = pos.siege1Towers | pos.siege2Towers[WHITE] | pos.siege2Towers[BLACK];
         if ((rescueGeneral || rescueZarn) && (occupied(pos) & towers)) {
             ++insideTowers;
