@@ -164,6 +164,24 @@ void readGameOptions(const std::string& text, bool partial) {
     setMessageLevel(level, false);
 }
 
+bool readNewGameOptions(const std::string& text, bool newGame) {
+    const HeldGameSettings held;
+    readGameOptions(text, true);
+    if (rules.bondsmenLeaders)
+        return true;
+    // The game these settings leave: the new type's start, or the game
+    // played so far (none in the rules service).
+    if (newGame ? needsBondsmenLeaders(startFen) : !gameRecord.empty() && needsBondsmenLeaders(gameRecord)) {
+        if (newGame)
+            refuseStartWithoutBondsmenLeaders(gameTypeName());
+        else
+            std::cout << "? bondsmenLeaders 0 refused: the game starts without Zarns and needs bondsmen leaders\n";
+        held.restore();
+        return false;
+    }
+    return true;
+}
+
 bool saveGame(const std::string& fileName, const std::string& record, bool verbose) {
     if (fileName.empty()) {
         if (verbose)

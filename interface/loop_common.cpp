@@ -74,12 +74,11 @@ void ucinewgameCommand(Position& pos, std::istream& words) {
         options += word + " ";
         boardGiven = boardGiven || word == "board";
     }
-    if (!options.empty())
-        readGameOptions(options, true);
+    const bool accepted = options.empty() || readNewGameOptions(options, boardGiven);
     // A new game type starts a new game: the loop's position and the console
     // game become that type's start, so that no later command searches or
     // judges a position of the old type under the new type's rules.
-    if (boardGiven) {
+    if (boardGiven && accepted) {
         newGameRecord(startFen);
         redoCount = 0;
         hintMove = NoMove;

@@ -296,6 +296,30 @@ TEST(ConsoleGame, AStartThatNeedsBondsmenLeadersIsNeverLeftWithoutThem) {
     EXPECT_EQ(rulesOff.find("zarn on board"), std::string::npos) << rulesOff;
 }
 
+// "ucinewgame" changes the game type and the rules as the console's own
+// commands do, and is refused as they are.
+TEST(ConsoleGame, UcinewgameNeverLeavesAGameWithoutItsLeaders) {
+    const std::string newType =
+        run("ucinewgame board rescuezarn bondsmenLeaders 0\ngame\nrules\nm g2f3\n");
+    EXPECT_NE(newType.find("? rescuezarn starts without Zarns and needs bondsmen leaders: the game is unchanged\n"
+                           "\nGame settings:\n==============\n\nGame is currently set to 'magician'...\n"),
+              std::string::npos)
+        << newType;
+    EXPECT_NE(newType.find(rulesListing()), std::string::npos) << newType;
+    const std::string moved = "BLACK to move\n\nok, moved g2f3\n";
+    ASSERT_GE(newType.size(), moved.size()) << newType;
+    EXPECT_EQ(newType.substr(newType.size() - moved.size()), moved) << newType;
+
+    const std::string sameType = run("new rescuezarn\nucinewgame bondsmenLeaders 0\nm d2d4\n");
+    EXPECT_NE(sameType.find("? bondsmenLeaders 0 refused: the game starts without Zarns and needs bondsmen leaders\n"),
+              std::string::npos)
+        << sameType;
+    const std::string movedThere = "captive alive (black): 1\n\nok, moved d2d4\n";
+    ASSERT_GE(sameType.size(), movedThere.size()) << sameType;
+    EXPECT_EQ(sameType.substr(sameType.size() - movedThere.size()), movedThere) << sameType;
+    EXPECT_EQ(sameType.find("zarn on board"), std::string::npos) << sameType;
+}
+
 TEST(ConsoleGame, SetUpPosition) {
     const std::string start = drawing({{"a8", " w "}, {"b8", " f "}, {"c8", " w "}, {"d8", " w "}, {"e8", " a "},
                                        {"a7", " w "}, {"b7", " k "}, {"c7", " s "}, {"d7", " m "}, {"e7", " a "},

@@ -71,6 +71,18 @@ TEST(RulesService, GameOptionsOfUcinewgameHoldForLaterAnswers) {
 // Once "ucinewgame board X" has set the game type, "startpos" is X's start
 // position in both programs, as after "new X": it was the start position
 // of the game type before, played under X's rules.
+// A game type whose start has no Zarns is refused without bondsmen leaders:
+// the type and the rules stay, and so does what "startpos" means.
+TEST(RulesService, AStartWithoutLeadersIsRefused) {
+    const RunResult r = runRules(
+        "ucinewgame board rescuezarn bondsmenLeaders 0\nchecklegalitymatedraw g2f3 startpos moves\n");
+    const std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0], "? rescuezarn starts without Zarns and needs bondsmen leaders: the game is unchanged");
+    EXPECT_EQ(lines[1] + "\n", engineAnswers("checklegalitymatedraw g2f3 startpos moves\n")) << r.out;
+    EXPECT_EQ(lines[1].substr(0, 4), "1 0 ");
+}
+
 TEST(RulesService, StartposIsTheStartOfTheGameTypeSet) {
     const std::string asText = std::string("checklegalitymatedraw d2d4 ") + RescueZarnText + "\n";
     const std::string expected = engineAnswers("new rescuezarn\n" + asText);
