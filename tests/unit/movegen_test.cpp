@@ -495,6 +495,22 @@ struct DropoffsSeen {
     int ownZarnReleased = 0;    // legal dropoffs that bring the mover's own Zarn back
 };
 
+// What follows the board of a carrier placement: the side to move, then
+// the captive fields. The carried captive is White's or Black's; the other
+// one waits in its towers or is dead. The carrier's square, and one more at
+// random, are dropoff squares of the carried captive's colour.
+std::string carrierPlacementTail(TestRng& rng, bool whiteToMove, Square carrier) {
+    const auto below = [&rng](int n) { return int(rng.next() % uint64_t(n)); };
+    std::string tail = whiteToMove ? " w 0 1 " : " b 0 1 ";
+    const bool whiteCarried = below(2);
+    const std::string carried = squareText(carrier) + " 1";
+    const std::string other = below(2) ? "- 1" : "- 0";
+    tail += whiteCarried ? carried + " " + other : other + " " + carried;
+    const std::string dropoffs = "{ " + squareText(carrier) + " " + squareText(Square(below(64))) + " }";
+    tail += whiteCarried ? " DropoffSquaresWhite " + dropoffs : " DropoffSquaresBlack " + dropoffs;
+    return tail;
+}
+
 // A "rescuezarn" position around a carrier of the side to move that stands
 // on a dropoff square of its captive's colour: enemy pieces beside it,
 // often with the mover's leader two or three squares further along the
@@ -555,20 +571,7 @@ std::string dropoffPlacement(TestRng& rng) {
     for (int n = below(3); n > 0; --n)
         place(below(2) ? own("SNAWFM"[below(6)]) : theirs("SNAWFM"[below(6)]), below(8), below(8));
 
-    std::string fen = testing::boardText(board);
-    fen += white ? " w 0 1 " : " b 0 1 ";
-
-    // The carried captive is the mover's own or the enemy's; the other one
-    // waits in its towers or is dead. The carrier's square is a dropoff
-    // square of the carried captive's colour.
-    const bool whiteCarried = below(2);
-    const std::string carried = squareText(carrier) + " 1";
-    const std::string other = below(2) ? "- 1" : "- 0";
-    fen += whiteCarried ? carried + " " + other : other + " " + carried;
-    const std::string extra = squareText(Square(below(64)));
-    const std::string dropoffs = "{ " + squareText(carrier) + " " + extra + " }";
-    fen += whiteCarried ? " DropoffSquaresWhite " + dropoffs : " DropoffSquaresBlack " + dropoffs;
-    return fen;
+    return testing::boardText(board) + carrierPlacementTail(rng, white, carrier);
 }
 
 // Random placements around a carrier on a dropoff square: every legal
@@ -751,17 +754,7 @@ std::string checkingCarrierPlacement(TestRng& rng, Square& carrier, char& kind) 
         place(below(2) ? own("SNAWMH"[below(6)]) : theirs("SNAWMH"[below(6)]), s);
     }
 
-    std::string fen = testing::boardText(board);
-    fen += white ? " w 0 1 " : " b 0 1 ";
-    // The carried captive is the carrier's own or ours; the other one waits
-    // in its towers or is dead.
-    const bool whiteCarried = below(2);
-    const std::string carried = squareText(carrier) + " 1";
-    const std::string other = below(2) ? "- 1" : "- 0";
-    fen += whiteCarried ? carried + " " + other : other + " " + carried;
-    const std::string dropoffs = "{ " + squareText(carrier) + " " + squareText(Square(below(64))) + " }";
-    fen += whiteCarried ? " DropoffSquaresWhite " + dropoffs : " DropoffSquaresBlack " + dropoffs;
-    return fen;
+    return testing::boardText(board) + carrierPlacementTail(rng, white, carrier);
 }
 
 // With the turn passed, the opponent's list of "checklegalitymatedraw"
