@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "board/display.h"
 #include "board/piece.h"
@@ -197,7 +198,19 @@ bool saveGame(const std::string& fileName, const std::string& record, bool verbo
     // The record less its leading "fen ", with single blanks, and the
     // options block before "startpos".
     std::string text = collapseSpaces(record.substr(std::min<size_t>(4, record.size())));
-    const size_t at = text.find("startpos");
+    size_t at = text.find("startpos");
+    // A set-up position's text is kept as typed, with any words after its
+    // fields, which the position reader leaves unread. From a word holding
+    // "gameoptions" on they are left out: "open" would take that word for
+    // the start of the block and read the game's settings from it.
+    const size_t stray = text.find("gameoptions");
+    if (stray != std::string::npos && stray < at) {
+        size_t word = stray;
+        while (word > 0 && !isBlank(text[word - 1]))
+            --word;
+        text.erase(word, at == std::string::npos ? std::string::npos : at - word);
+        at = text.find("startpos");
+    }
     if (at == std::string::npos)
         text += writeGameOptions() + " startpos moves";
     else
@@ -214,6 +227,35 @@ bool saveGame(const std::string& fileName, const std::string& record, bool verbo
     if (verbose)
         std::cout << "Saved game to " << fileName << "\n";
     return true;
+}
+
+GameFileParts splitGameFile(const std::string& content) {
+    // Some editors begin a UTF-8 text with a byte-order mark; it is no word
+    // of the game.
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    const size_t from = std::string_view(content).substr(0, ByteOrderMark.size()) == ByteOrderMark
+                            ? ByteOrderMark.size()
+                            : 0;
+    GameFileParts parts;
+    std::istringstream in(content.substr(from));
+    for (std::string line; std::getline(in, line);)
+        parts.game += line + " ";
+
+    const size_t block = parts.game.find("gameoptions");
+    if (block == std::string::npos)
+        return parts;
+    const size_t close = parts.game.find(']', block);
+    if (close == std::string::npos) {
+        // Where the block's words end is not known: none of the text is
+        // taken, so that they never become part of the game.
+        parts.game.clear();
+        parts.unclosedBlock = true;
+        return parts;
+    }
+    parts.options = parts.game.substr(block, close - block + 1);
+    parts.game.erase(block, close - block + 1);
+    parts.game = collapseSpaces(parts.game);
+    return parts;
 }
 
 void saveCommand(std::istream& words) {
@@ -233,10 +275,9 @@ void openCommand(Position& pos, std::istream& words) {
         return;
     }
 
-    // 1. The whole file, each line followed by one blank. Only a regular
-    //    file of a game file's size is read: a folder, a device or a pipe
-    //    could block or never end.
-    std::string text;
+    // 1. The whole file. Only a regular file of a game file's size is
+    //    read: a folder, a device or a pipe could block or never end.
+    GameFileParts file;
     {
         std::string whole;
         switch (readPlainFile(fileName, MaxGameFileBytes, whole)) {
@@ -249,34 +290,28 @@ void openCommand(Position& pos, std::istream& words) {
             std::cout << "Unable to open file " << fileName << "\n";
             return;
         }
-        std::istringstream in(whole);
-        for (std::string line; std::getline(in, line);)
-            text += line + " ";
+        file = splitGameFile(whole);
     }
 
-    // 2. The options block, applied and cut out.
+    // 2. The options block. A block without its end brace is reported and
+    //    nothing of it is used; the game restarts from its type's start
+    //    (an empty record replays nothing and so falls back to it).
     const HeldGameSettings held;
     const std::string heldRecord = gameRecord;
-    const size_t block = text.find("gameoptions");
-    if (block != std::string::npos) {
-        const size_t close = text.find(']', block);
-        if (close == std::string::npos) {
-            std::cout << "?game file has no matching end brace '" << "]" << "' for '" << "[" << "'\n";
-        } else {
-            readGameOptions(text.substr(block, close - block + 1), false);
-            // The game replays under its own rules: the magicians' demotion
-            // reach and the piece values follow them before the moves are read.
-            applyRuleValues(pos);
-            text.erase(block, close - block + 1);
-            text = collapseSpaces(text);
-        }
+    if (file.unclosedBlock) {
+        std::cout << "?game file has no matching end brace '" << "]" << "' for '" << "[" << "'\n";
+    } else if (!file.options.empty()) {
+        readGameOptions(file.options, false);
+        // The game replays under its own rules: the magicians' demotion
+        // reach and the piece values follow them before the moves are read.
+        applyRuleValues(pos);
     }
 
     // 3. The game, or a new game when it cannot be replayed. When the game
     //    type's start cannot be set up either (it needs bondsmen leaders and
     //    they are off), the file is refused and the game and its settings
     //    stay as they were: a type without a game would refuse every move.
-    gameRecord = addStartposMoves("fen " + text);
+    gameRecord = file.unclosedBlock ? std::string() : addStartposMoves("fen " + file.game);
     if (!setPositionFromRecord(pos, gameRecord, true, positionStates)) {
         if (!rules.bondsmenLeaders && needsBondsmenLeaders(startFen)) {
             refuseStartWithoutBondsmenLeaders(gameTypeName());

@@ -54,6 +54,21 @@ bool readNewGameOptions(const std::string& text, bool newGame);
 // the file was written whole; with verbose the outcome is reported.
 bool saveGame(const std::string& fileName, const std::string& record, bool verbose);
 
+// A game file's content as "open" takes it apart: its lines joined, each
+// followed by one blank, less a leading UTF-8 byte-order mark.
+struct GameFileParts {
+    // The position text and the moves; with a block, the block cut out and
+    // the rest reduced to single blanks.
+    std::string game;
+    // The block, from "gameoptions" to the first "]" after it; empty when
+    // the file has none.
+    std::string options;
+    // The file has "gameoptions" and no "]" after it: game and options are
+    // then empty, as no word of the file can be told to be the game's.
+    bool unclosedBlock = false;
+};
+[[nodiscard]] GameFileParts splitGameFile(const std::string& content);
+
 // "save" and "open" with the words after the command word.
 void saveCommand(std::istream& words);
 void openCommand(Position& pos, std::istream& words);

@@ -319,6 +319,79 @@ TEST(GameFiles, ABlockWithoutItsEndBraceRestartsTheGame) {
     EXPECT_NE(a.find("Game is currently set to 'magician'"), std::string::npos) << a;
 }
 
+// The end-brace message, and none of the block: not its settings, and not
+// its words, which the game used to take after the position text and save
+// again, so that the next "open" read the broken block's settings. The game
+// starts anew from its type's start, and saving and opening keep it.
+TEST(GameFiles, ABlockWithoutItsEndBraceGivesNoWordToTheGame) {
+    const std::string dir = makeWorkDir();
+    runProgram(programCommand(), "mt 0.03\nm e2e3\nm e7e6\nsave saved\n", {}, dir);
+    std::string broken = readFile(dir + "/saved");
+    ASSERT_NE(broken.find("\n  defaultMoveTime 0.03\n"), std::string::npos) << broken;
+    ASSERT_NE(broken.find("\n ]\n"), std::string::npos) << broken;
+    std::ofstream(dir + "/broken") << broken.erase(broken.find("\n ]\n"), 3);
+
+    const std::string a = foldBoards(answers(
+        runProgram(programCommand(), "open broken\ngame\nsave again\nopen again\ngame\nsave third\n", {}, dir)));
+    const std::string settings = "\nGame settings:\n==============\n\nGame is currently set to 'magician'...\n"
+                                 "Computer on Computer is set to: OFF\nMove time   (White): 3s\n" +
+                                 rulesListing(DefaultRules);
+    EXPECT_EQ(a, "?game file has no matching end brace ']' for '['\n<board>\nWHITE to move\n\n" + settings +
+                     "Saved game to again\n<board>\nWHITE to move\n\n" + settings + "Saved game to third\n");
+    const std::string newGame = std::string(StartText) +
+                                " \ngameoptions [\n board magician\n rules:\n  bondsmenLeaders 1\n"
+                                "  basePromotions 1\n  capturePromotions 0\n  exchanges 1\n  swordsCaptureMounts 0\n"
+                                "  magicianDemotesZarn 1\n  magicianExtendedDemotionSqs 0\n"
+                                "  powerMagicianExtendedDemotionSqs 0\n  siegeExchanges 1\n"
+                                " search:\n  defaultMoveTime 3\n  blackMoveTime 0\n  defaultDepth 0\n"
+                                "  blackDepth 0\n  computerOnComputer 0\n  msgLevel 0\n ]\n"
+                                " startpos moves\n";
+    EXPECT_EQ(readFile(dir + "/again"), newGame);
+    EXPECT_EQ(readFile(dir + "/third"), newGame);
+}
+
+// Save, open, save: the same file and the same settings, for games of each
+// type, from the start and set up, with and without settings of their own.
+// The file opens the same also after an editor put a UTF-8 byte-order mark
+// before it.
+TEST(GameFiles, SaveOpenSaveGivesTheSameFileAndSettings) {
+    const std::string dir = makeWorkDir();
+    const char* const games[] = {
+        "",
+        "m e2e3\nm e7e6\n",
+        "ucinewgame board basic\nmt 2.5\nmtb 4\nm e2e3\nm e7e6\n",
+        "ucinewgame board powermagician capturePromotions 1\nskill 6\nskillb 3\nmsglevel 1\nm e2e3\n",
+        "ucinewgame board rescuegeneral\nmtb 0.25\nm e2e3\nm e7e6\n",
+        "ucinewgame board rescuezarn\nrules noexchanges magicianextendeddemotionsqs 2\nm e2e3\n",
+        "sp k7/8/8/8/8/8/8/7K w 0 1\nm h1g1\n",
+        "ucinewgame board basic\nsp k7/8/8/8/8/8/8/7K b 0 1\nmt 0.03\nmsglevel 2\n",
+        // Words after a set-up position's fields that read as the start of
+        // a block.
+        "sp k7/8/8/8/8/8/8/7K w 0 1 gameoptions [ defaultMoveTime 7 ]\nmt 0.5\n",
+    };
+    const std::string listed = "game\nmsglevel\nsave ";
+    // The "game" listing and the message level, up to the save's answer.
+    auto settings = [](const std::string& out) {
+        const size_t from = out.rfind("\nGame settings:");
+        const size_t to = out.rfind("Saved game to ");
+        return from == std::string::npos || to == std::string::npos || to < from ? out : out.substr(from, to - from);
+    };
+    for (const char* game : games) {
+        const std::string before = answers(runProgram(programCommand(), game + listed + "first\n", {}, dir));
+        const std::string file = readFile(dir + "/first");
+        std::ofstream(dir + "/marked") << "\xEF\xBB\xBF" << file;
+        const std::string after = answers(runProgram(
+            programCommand(), "open first\n" + listed + "second\nopen marked\n" + listed + "third\n", {}, dir));
+        const std::string savedSecond = "Saved game to second\n";
+        const size_t second = after.find(savedSecond);
+        ASSERT_NE(second, std::string::npos) << game << after;
+        EXPECT_EQ(settings(after.substr(0, second + savedSecond.size())), settings(before)) << game;
+        EXPECT_EQ(readFile(dir + "/second"), file) << game;
+        EXPECT_EQ(settings(after), settings(before)) << game << "marked";
+        EXPECT_EQ(readFile(dir + "/third"), file) << game << "marked";
+    }
+}
+
 TEST(DebugCommands, StartPosition) {
     EXPECT_EQ(run("ev\nkey\n"),
               "Side is not in check\n"

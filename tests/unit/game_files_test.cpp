@@ -134,6 +134,63 @@ TEST_F(GameFilesTest, FailedSavesSayNoAndLoseNothing) {
     EXPECT_EQ(fileText(dir_ + "/short").substr(0, 14), "\ngameoptions [");
 }
 
+// The words after a set-up position's fields stay in its record, but from a
+// word holding "gameoptions" on they are not written: "open" would read the
+// game's settings from there instead of from the file's block.
+TEST_F(GameFilesTest, SaveLeavesOutWordsThatWouldReadAsTheBlock) {
+    const std::string head = "k7/8/8/8/8/8/8/7K w 0 1";
+    const std::string block = writeGameOptions();
+    const std::pair<std::string, std::string> cases[] = {
+        {"fen " + head + " gameoptions [ defaultMoveTime 7 ] startpos moves h1g1",
+         head + " " + block + " startpos moves h1g1\n"},
+        {"fen " + head + " extra xgameoptions [ startpos moves", head + " extra " + block + " startpos moves\n"},
+        {"fen " + head + " gameoptions", head + " " + block + " startpos moves\n"},
+        // Kept: words that open reads as no block.
+        {"fen " + head + " [ defaultMoveTime 7 ] startpos moves", head + " [ defaultMoveTime 7 ] " + block +
+                                                                     " startpos moves\n"},
+    };
+    const std::string path = dir_ + "/game";
+    for (const auto& [record, file] : cases) {
+        EXPECT_TRUE(saveGame(path, record, false)) << record;
+        EXPECT_EQ(fileText(path), file) << record;
+    }
+    EXPECT_EQ(output(), "");
+}
+
+// A game file taken apart for "open": a leading UTF-8 byte-order mark is no
+// word of the game, and a block without its end brace gives neither a game
+// nor options, so that its words never become part of the game.
+TEST(GameFileText, SplitGameFile) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string unclosed = defaultFile(" e2e3 e7e6");
+    ASSERT_NE(unclosed.find("\n ]\n"), std::string::npos);
+    struct Case {
+        std::string content;
+        std::string game;
+        std::string options;
+        bool unclosedBlock;
+    };
+    const Case cases[] = {
+        {"k7/8/8/8/8/8/8/7K w 0 1\ngameoptions [\n board basic\n ]\n startpos moves h1g1\n",
+         "k7/8/8/8/8/8/8/7K w 0 1 startpos moves h1g1", "gameoptions [  board basic  ]", false},
+        {bom + "k7/8/8/8/8/8/8/7K w 0 1\ngameoptions [\n board basic\n ]\n startpos moves h1g1\n",
+         "k7/8/8/8/8/8/8/7K w 0 1 startpos moves h1g1", "gameoptions [  board basic  ]", false},
+        // Without a block the lines are only joined; a mark is skipped only
+        // at the start.
+        {bom + "a  b\nc\n", "a  b c ", "", false},
+        {"a" + bom + "\n", "a" + bom + " ", "", false},
+        {"", "", "", false},
+        {std::string(unclosed).erase(unclosed.find("\n ]\n"), 3), "", "", true},
+        {bom + "k7/8/8/8/8/8/8/7K w 0 1 gameoptions [ board basic startpos moves\n", "", "", true},
+    };
+    for (const Case& c : cases) {
+        const GameFileParts parts = splitGameFile(c.content);
+        EXPECT_EQ(parts.game, c.game) << c.content;
+        EXPECT_EQ(parts.options, c.options) << c.content;
+        EXPECT_EQ(parts.unclosedBlock, c.unclosedBlock) << c.content;
+    }
+}
+
 // A save writes through links to the real file: the links stay links,
 // also a link to a file that does not exist yet and a chain of links.
 TEST_F(GameFilesTest, SaveFollowsLinks) {
