@@ -5,6 +5,7 @@
 
 #include "board/movegen.h"
 #include "platform/output.h"
+#include "search/signals.h"
 
 namespace varlok {
 
@@ -393,6 +394,11 @@ constexpr uint16_t BookSquaresMask = 0x0FFF;
     return v;
 }
 
+[[nodiscard]] BookRecord decodeRecord(const unsigned char* bytes) {
+    return {readBigEndian(bytes, 8), uint16_t(readBigEndian(bytes + 8, 2)), uint16_t(readBigEndian(bytes + 10, 2)),
+            uint32_t(readBigEndian(bytes + 12, 4))};
+}
+
 }  // namespace
 
 Key bookKey(const Position& pos) {
@@ -436,10 +442,7 @@ bool PolyglotBook::readEntry(BookRecord& record) {
     if (file_.read(reinterpret_cast<char*>(bytes), BookRecordSize, readOffset_) != BookRecordSize)
         return false;
     readOffset_ += BookRecordSize;
-    record.key = readBigEndian(bytes, 8);
-    record.move = uint16_t(readBigEndian(bytes + 8, 2));
-    record.weight = uint16_t(readBigEndian(bytes + 10, 2));
-    record.learn = uint32_t(readBigEndian(bytes + 12, 4));
+    record = decodeRecord(bytes);
     return true;
 }
 
@@ -463,12 +466,14 @@ uint64_t PolyglotBook::firstIndexOf(Key key) {
     return low;
 }
 
-Move PolyglotBook::probe(const Position& pos, const std::string& name, bool pickBest) {
+Move PolyglotBook::probe(const Position& pos, const std::string& name, bool pickBest,
+                         const std::atomic<bool>* stop) {
+    recordsDrawn_ = 0;
     if (name != fileName_ && !open(name))
         return NoMove;
 
     const Key key = bookKey(pos);
-    readOffset_ = firstIndexOf(key) * BookRecordSize;
+    uint64_t offset = firstIndexOf(key) * BookRecordSize;
 
     // Draw among the position's records: each is taken with the chance
     // weight / (sum of the weights so far), so the last taken one has the
@@ -476,14 +481,33 @@ Move PolyglotBook::probe(const Position& pos, const std::string& name, bool pick
     uint16_t best = 0;
     uint64_t sum = 0;
     uint16_t move = 0;
-    BookRecord record;
-    while (readEntry(record) && record.key == key) {
-        best = std::max(best, record.weight);
-        sum += record.weight;
-        if (sum > 0 && uint32_t(rng_.rand64()) % sum < record.weight)
-            move = record.move;
-        else if (pickBest && record.weight == best)
-            move = record.move;
+    bool runGoesOn = true;
+    while (runGoesOn && recordsDrawn_ < BookPositionRecordLimit) {
+        // A stop ends the probe after its first block: a position with
+        // records still gets the move drawn among those read.
+        if (recordsDrawn_ > 0 && stop && stop->load(std::memory_order_relaxed))
+            break;
+        const uint64_t wanted = std::min<uint64_t>(BookBlockRecords, BookPositionRecordLimit - recordsDrawn_);
+        const long long got = file_.read(reinterpret_cast<char*>(block_), size_t(wanted) * BookRecordSize, offset);
+        // Bytes of a last record cut short are never used.
+        const uint64_t records = got > 0 ? uint64_t(got) / BookRecordSize : 0;
+        offset += records * BookRecordSize;
+        // A short read is the end of the file (or a failed read).
+        runGoesOn = records == wanted;
+        for (uint64_t i = 0; i < records; ++i) {
+            const BookRecord record = decodeRecord(block_ + i * BookRecordSize);
+            if (record.key != key) {
+                runGoesOn = false;
+                break;
+            }
+            ++recordsDrawn_;
+            best = std::max(best, record.weight);
+            sum += record.weight;
+            if (sum > 0 && uint32_t(rng_.rand64()) % sum < record.weight)
+                move = record.move;
+            else if (pickBest && record.weight == best)
+                move = record.move;
+        }
     }
     return move == 0 ? NoMove : legalBookMove(pos, move);
 }
@@ -492,7 +516,7 @@ Move probeBook(const Position& pos, const std::string& fileName, bool pickBest) 
     if (fileName.empty())
         return NoMove;
     static PolyglotBook book;
-    return book.probe(pos, fileName, pickBest);
+    return book.probe(pos, fileName, pickBest, &searchSignals.stopRequested);
 }
 
 }  // namespace varlok

@@ -24,8 +24,27 @@
 // own place in the file, so a read past the end in one probe never spoils
 // the next. Only a regular file is opened: a folder, a device or a pipe is
 // no book (a pipe would hold the search up at the opening).
+//
+// A probe runs on the search thread before the clock does, so it must cost
+// a move no time whatever the file holds. It finds the position's first
+// record by a binary search (one record read per halving, at most 64),
+// then reads the position's records in blocks of BookBlockRecords (4 KiB,
+// one call to the system each, into a buffer of the book object, so a
+// probe allocates nothing), and at most BookPositionRecordLimit of them.
+// A position has at most a few hundred legal moves and a book one record
+// for each move it knows, so 65536 records lie far above any real book;
+// yet they are only 1 MiB, which a probe reads and draws among in about a
+// millisecond once the file is in memory (varlok-book measures it). The
+// bound also keeps the weight sum below 2^32 (65536 x 65535), the range of
+// the 32 random bits each draw takes, so every record's chance stays its
+// weight / sum. A book with more records of a position draws among the
+// first 65536 of them. Between blocks the probe looks at the stop flag it
+// is given: after "stop" or "quit" it ends with the move drawn among the
+// records read so far (NoMove when none was drawn), so the engine answers
+// at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +63,12 @@ struct BookRecord {
 };
 
 constexpr int BookRecordSize = 16;
+
+// Records a probe reads with one call to the system (4 KiB).
+constexpr int BookBlockRecords = 256;
+
+// Records of one position a probe reads at most (see above).
+constexpr uint64_t BookPositionRecordLimit = uint64_t(1) << 16;
 
 // The book key of a position (see above).
 [[nodiscard]] Key bookKey(const Position& pos);
@@ -66,17 +91,23 @@ public:
     PolyglotBook& operator=(const PolyglotBook&) = delete;
 
     // A book move of the position, legal in it, or NoMove. Each record of
-    // the position is drawn with a chance proportional to its weight; with
-    // pickBest a record whose weight equals the largest seen so far is also
-    // taken when the draw passes it by. The file is opened when its name
+    // the position read (the first BookPositionRecordLimit) is drawn with a
+    // chance proportional to its weight; with pickBest a record whose
+    // weight equals the largest seen so far is also taken when the draw
+    // passes it by. Once stop is set the probe reads no further block and
+    // ends with the move drawn so far. The file is opened when its name
     // differs from the open one (so a missing file is retried every time).
-    [[nodiscard]] Move probe(const Position& pos, const std::string& name, bool pickBest);
+    [[nodiscard]] Move probe(const Position& pos, const std::string& name, bool pickBest,
+                             const std::atomic<bool>* stop = nullptr);
 
     // Closes any open file and opens the named one; false when it cannot.
     bool open(const std::string& name);
 
     // Name of the open file, empty when none is open.
     [[nodiscard]] const std::string& fileName() const { return fileName_; }
+
+    // Records of the position the last probe drew among.
+    [[nodiscard]] uint64_t recordsDrawn() const { return recordsDrawn_; }
 
     // Reads the record at the read position; false (record unchanged) when
     // 16 bytes cannot be read.
@@ -91,10 +122,13 @@ private:
     uint64_t readOffset_ = 0;  // where readEntry reads next
     std::string fileName_;
     SmallFastRandom rng_;
+    uint64_t recordsDrawn_ = 0;
+    unsigned char block_[BookBlockRecords * BookRecordSize];
 };
 
 // The move choice's book: one object for the process, created on the first
-// call. NoMove when the name is empty.
+// call. NoMove when the name is empty. A stop of the search
+// (searchSignals.stopRequested: "stop", "quit") ends the probe.
 [[nodiscard]] Move probeBook(const Position& pos, const std::string& fileName, bool pickBest);
 
 }  // namespace varlok

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "interface/options.h"
 #include "rule_settings_guard.h"
 #include "search/book.h"
+#include "search/signals.h"
 #include "squares.h"
 
 namespace varlok {
@@ -329,6 +331,120 @@ TEST_F(Book, ChangingTheFileNameReopens) {
     EXPECT_EQ(reader.probe(start, second, false), moves[1]);
     EXPECT_EQ(reader.fileName(), second);
     EXPECT_EQ(reader.probe(start, first, false), moves[0]);
+}
+
+// A run of the position's records: `count` records of move `plain` with
+// weight `plainWeight`, where record `marked` (when below count) is move
+// `marker` with weight `markerWeight`.
+std::string runBytes(Key key, uint64_t count, uint16_t plain, uint16_t plainWeight, uint64_t marked, uint16_t marker,
+                     uint16_t markerWeight) {
+    std::string bytes;
+    bytes.reserve(count * BookRecordSize);
+    for (uint64_t i = 0; i < count; ++i)
+        appendRecord(bytes, key, i == marked ? marker : plain, i == marked ? markerWeight : plainWeight);
+    return bytes;
+}
+
+// Blocks of records are read from the position's first record on: its
+// records are all read, however its run lies across the blocks and in the
+// file, and nothing else is. Records of weight 0 are never drawn, so the
+// one record of weight 1 is the move exactly when it was read.
+TEST_F(Book, ReadsEveryRecordOfThePositionAcrossBlockEdges) {
+    const Key key = bookKey(start);
+    const std::vector<Move> moves = startMoves(3);
+    const uint16_t plain = uint16_t(moves[0]), marker = uint16_t(moves[1]), other = uint16_t(moves[2]);
+    constexpr uint64_t B = BookBlockRecords;
+    constexpr uint64_t None = ~uint64_t(0);
+    const struct {
+        const char* name;
+        uint64_t below;   // records of smaller keys before the run
+        uint64_t count;   // records of the position
+        uint64_t marked;  // index of the record of weight 1 in the run, None for none
+        uint64_t above;   // records of larger keys after the run
+        int cutBytes;     // bytes of a record of the position cut short at the file's end
+    } cases[] = {
+        {"first record of the file", 0, 3, 0, 4, 0},
+        {"last record of a first block", 0, B, B - 1, 5, 0},
+        {"first record of a second block", 0, B + 1, B, 5, 0},
+        {"run ends at a block edge, file too", 0, 2 * B, 2 * B - 1, 0, 0},
+        {"run in the middle, three blocks", 300, 2 * B + 1, 2 * B, 7, 0},
+        {"last record of the file", 1000, 600, 599, 0, 0},
+        {"one record, last in the file", 77, 1, 0, 0, 0},
+        {"file ends mid-record inside a block", 10, B - 1, None, 0, 12},
+        {"file ends mid-record at a block edge", 10, B, None, 0, 12},
+        {"file ends mid-record after a marked last record", 0, B + 5, B + 4, 0, 15},
+    };
+    PolyglotBook reader(0);
+    for (const auto& c : cases) {
+        std::string bytes;
+        for (uint64_t i = 0; i < c.below; ++i)
+            appendRecord(bytes, key - 1000 + i, other, 9);
+        bytes += runBytes(key, c.count, plain, 0, c.marked, marker, 1);
+        for (uint64_t i = 0; i < c.above; ++i)
+            appendRecord(bytes, key + 1 + i, other, 9);
+        if (c.cutBytes) {
+            // Key, move and weight 1 of a record that would be drawn.
+            std::string cut;
+            appendRecord(cut, key, marker, 1);
+            bytes += cut.substr(0, size_t(c.cutBytes));
+        }
+        const std::string path = writeFile("run.bin", bytes);
+        ASSERT_TRUE(reader.open(path)) << c.name;
+        const Move expected = c.marked == None ? NoMove : moves[1];
+        EXPECT_EQ(reader.probe(start, path, false), expected) << c.name;
+        EXPECT_EQ(reader.recordsDrawn(), c.count) << c.name;
+        // With the option the weight-0 records are taken up to the marked one.
+        EXPECT_EQ(reader.probe(start, path, true), c.marked == None ? moves[0] : moves[1]) << c.name;
+    }
+}
+
+// A position's records past the bound are never read: the move is drawn
+// among the first BookPositionRecordLimit, and a heavy record just past
+// them never comes up, even as the heaviest with "Best Book Move".
+TEST_F(Book, ReadsNoMoreThanTheBoundOfOnePositionsRecords) {
+    const Key key = bookKey(start);
+    const std::vector<Move> moves = startMoves(2);
+    const uint16_t light = uint16_t(moves[0]), heavy = uint16_t(moves[1]);
+    constexpr uint64_t Limit = BookPositionRecordLimit;
+    std::string below;
+    appendRecord(below, key - 1, heavy, 9);
+    const std::string over = writeFile("over.bin", below + runBytes(key, Limit + 1, light, 1, Limit, heavy, 65535));
+    const std::string at = writeFile("at.bin", below + runBytes(key, Limit, light, 1, Limit - 1, heavy, 65535));
+    PolyglotBook reader(0);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(reader.probe(start, over, i % 2 == 0), moves[0]);
+        EXPECT_EQ(reader.recordsDrawn(), Limit);
+    }
+    // The bound's last record is still read.
+    EXPECT_EQ(reader.probe(start, at, true), moves[1]);
+    EXPECT_EQ(reader.recordsDrawn(), Limit);
+}
+
+// A stop ends the probe before its next block: the move is drawn among the
+// records read so far, so the heavy last record of a long run never comes
+// up. The move choice's book obeys the search's stop.
+TEST_F(Book, StopEndsTheProbeBetweenBlocks) {
+    const Key key = bookKey(start);
+    const std::vector<Move> moves = startMoves(2);
+    constexpr uint64_t Count = 10 * BookBlockRecords;
+    const std::string path =
+        writeFile("long.bin", runBytes(key, Count, uint16_t(moves[0]), 1, Count - 1, uint16_t(moves[1]), 65535));
+
+    PolyglotBook reader(0);
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(reader.probe(start, path, true, &stop), moves[0]);
+    EXPECT_EQ(reader.recordsDrawn(), uint64_t(BookBlockRecords));
+    stop = false;
+    EXPECT_EQ(reader.probe(start, path, true, &stop), moves[1]);
+    EXPECT_EQ(reader.recordsDrawn(), Count);
+
+    searchSignals.stopRequested = true;
+    const Move stopped = probeBook(start, path, true);
+    searchSignals.stopRequested = false;
+    EXPECT_EQ(stopped, moves[0]);
+    EXPECT_EQ(probeBook(start, path, true), moves[1]);
+    // Let go of the file before its folder is removed.
+    EXPECT_EQ(probeBook(start, (dir / "none.bin").string(), true), NoMove);
 }
 
 // The move choice's book: weights 0 are drawn only as best moves.
