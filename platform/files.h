@@ -25,6 +25,11 @@
 // opened. The name is opened without waiting and the test is made on what
 // was opened, never on the name alone, so a file swapped in between cannot
 // slip past it.
+//
+// Sizes and offsets are 64-bit in every build: the 32-bit Linux programs
+// are built with 64-bit file offsets, and the Windows ones use the 64-bit
+// calls, so a file past 2 GiB is opened, measured and read like any other
+// (and refused only where a bound says it is too large).
 #pragma once
 
 #include <cstddef>
