@@ -189,9 +189,9 @@ bool saveGame(const std::string& fileName, const std::string& record, bool verbo
             std::cout << "?No filename entered\n";
         return false;
     }
-    auto fail = [&](const char* what) {
+    auto fail = [&](const char* what, const char* state = "") {
         if (verbose)
-            std::cout << what << fileName << "\n";
+            std::cout << what << fileName << state << "\n";
         return false;
     };
 
@@ -223,6 +223,10 @@ bool saveGame(const std::string& fileName, const std::string& record, bool verbo
         return fail("Can't create file ");
     case FileWriteOutcome::NotWritten:
         return fail("Can't write file ");
+    case FileWriteOutcome::OldTextKept:
+        return fail("Can't write file ", ", the old file is kept");
+    case FileWriteOutcome::OldTextLost:
+        return fail("Can't write file ", ", nor restore its old text: the file is incomplete");
     }
     if (verbose)
         std::cout << "Saved game to " << fileName << "\n";

@@ -38,7 +38,10 @@ int openFlags(FileAccess access) {
     }
     return _O_RDONLY | _O_BINARY;
 }
-constexpr int RewriteFlags = _O_WRONLY | _O_TEXT;
+// A file to be replaced is opened to be read and written byte for byte,
+// or only written when the user may not read it.
+constexpr int RewriteFlags = _O_RDWR | _O_BINARY;
+constexpr int WriteOnlyFlags = _O_WRONLY | _O_BINARY;
 int openDescriptor(const fs::path& p, int flags) { return _wopen(p.c_str(), flags, _S_IREAD | _S_IWRITE); }
 // A folder cannot be opened at all: it answers as a file without access.
 bool refusedAsNotPlain(const fs::path& p) {
@@ -61,9 +64,14 @@ long long readSome(int fd, char* data, size_t size, bool atOffset, uint64_t offs
 long long writeSome(int fd, const char* data, size_t size) {
     return _write(fd, data, unsigned(std::min<size_t>(size, 1u << 30)));
 }
+bool rewindToStart(int fd) { return _lseeki64(fd, 0, SEEK_SET) == 0; }
+// The old text is read and written back byte for byte, the new one as text.
+void useTextMode(int fd, bool text) { _setmode(fd, text ? _O_TEXT : _O_BINARY); }
 bool truncateToEmpty(int fd) { return _chsize(fd, 0) == 0; }
 bool flushToDisk(int fd) { return _commit(fd) == 0; }
 void copyOwnerAndMode(int, int) {}  // the target is writable, so the new file's attributes already match
+// Windows replaces no file that is still open.
+constexpr bool CloseBeforeReplacing = true;
 int closeFile(int fd) { return _close(fd); }
 int createExclusively(const fs::path& p) {
     return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
@@ -79,7 +87,8 @@ int openFlags(FileAccess access) {
     }
     return O_RDONLY;
 }
-constexpr int RewriteFlags = O_WRONLY;
+constexpr int RewriteFlags = O_RDWR;
+constexpr int WriteOnlyFlags = O_WRONLY;
 // Without O_NONBLOCK the opening of a pipe waits for the other end.
 int openDescriptor(const fs::path& p, int flags) {
     return ::open(p.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
@@ -99,6 +108,8 @@ long long readSome(int fd, char* data, size_t size, bool atOffset, uint64_t offs
     return atOffset ? ::pread(fd, data, size, off_t(offset)) : ::read(fd, data, size);
 }
 long long writeSome(int fd, const char* data, size_t size) { return ::write(fd, data, size); }
+bool rewindToStart(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0; }
+void useTextMode(int, bool) {}
 bool truncateToEmpty(int fd) { return ftruncate(fd, 0) == 0; }
 bool flushToDisk(int fd) { return fsync(fd) == 0; }
 // The new file takes the place of the old one, so it takes its owner where
@@ -112,6 +123,7 @@ void copyOwnerAndMode(int from, int to) {
     if (fchmod(to, s.st_mode & 07777) != 0) {
     }
 }
+constexpr bool CloseBeforeReplacing = false;
 int closeFile(int fd) { return ::close(fd); }
 int createExclusively(const fs::path& p) {
     return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
@@ -188,6 +200,53 @@ int createTemporaryIn(const fs::path& folder, fs::path& temp) {
     return -1;
 }
 
+// The longest old text kept in memory while a file is rewritten in place;
+// a longer file is not rewritten there, as its text could not be put back.
+constexpr uint64_t MaxKeptBytes = uint64_t(1) << 24;
+
+// The whole text of an open file, from its start; false when it cannot be
+// read or is longer than can be kept.
+bool readOldText(int fd, std::string& old) {
+    if (fileSize(fd) > MaxKeptBytes || !rewindToStart(fd))
+        return false;
+    useTextMode(fd, false);
+    old.clear();
+    char chunk[1 << 14];
+    for (;;) {
+        const long long n = readSome(fd, chunk, sizeof chunk, false, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        old.append(chunk, size_t(n));
+        if (old.size() > MaxKeptBytes)
+            return false;
+    }
+}
+
+// Rewrites an open file (read and written when readable) in place, and
+// closes it. Its old text is kept in memory first: when the new text
+// cannot be written whole, the old one is written back, which fitted
+// before. A file whose text cannot be kept is left alone.
+FileWriteOutcome rewriteInPlace(int fd, bool readable, const std::string& text) {
+    std::string old;
+    if (!readable || !readOldText(fd, old)) {
+        closeFile(fd);
+        return FileWriteOutcome::NotCreated;
+    }
+    auto rewrite = [fd](const std::string& bytes, bool asText) {
+        useTextMode(fd, asText);
+        return rewindToStart(fd) && truncateToEmpty(fd) && writeAll(fd, bytes) && flushToDisk(fd);
+    };
+    FileWriteOutcome outcome = FileWriteOutcome::Written;
+    if (!rewrite(text, true))
+        outcome = rewrite(old, false) ? FileWriteOutcome::OldTextKept : FileWriteOutcome::OldTextLost;
+    closeFile(fd);
+    return outcome;
+}
+
 }  // namespace
 
 bool isUsableFileName(const std::string& name) { return name.find('\0') == std::string::npos; }
@@ -205,10 +264,16 @@ FileWriteOutcome writeWholeFile(const std::string& name, const std::string& text
     const bool exists = fs::exists(status);
     if ((ec && !exists && status.type() != fs::file_type::not_found) || (exists && !fs::is_regular_file(status)))
         return FileWriteOutcome::NotCreated;
+    // The file to be replaced, opened once: read as well as written where
+    // the user may, so that it can be rewritten in place.
     int existing = -1;
+    bool readable = false;
     if (exists) {
         PlainFileCheck check;
         existing = openPlain(target, RewriteFlags, check);
+        readable = existing >= 0;
+        if (existing < 0 && check == PlainFileCheck::Missing)
+            existing = openPlain(target, WriteOnlyFlags, check);
         if (existing < 0)
             return FileWriteOutcome::NotCreated;
     }
@@ -216,25 +281,45 @@ FileWriteOutcome writeWholeFile(const std::string& name, const std::string& text
     fs::path temp;
     const int fd = createTemporaryIn(target.parent_path(), temp);
     if (fd < 0) {
-        if (existing < 0)
-            return FileWriteOutcome::NotCreated;
         // The folder takes no new file, but the file may be written: in place.
-        const bool ok = truncateToEmpty(existing) && writeAll(existing, text) && flushToDisk(existing);
-        return closeFile(existing) == 0 && ok ? FileWriteOutcome::Written : FileWriteOutcome::NotWritten;
+        return existing < 0 ? FileWriteOutcome::NotCreated : rewriteInPlace(existing, readable, text);
     }
     if (existing >= 0) {
         copyOwnerAndMode(existing, fd);
-        closeFile(existing);  // Windows replaces no file that is still open
+        if (CloseBeforeReplacing) {
+            closeFile(existing);
+            existing = -1;
+        }
     }
     bool ok = writeAll(fd, text) && flushToDisk(fd);
     ok = closeFile(fd) == 0 && ok;
-    if (ok) {
+    if (ok)
         fs::rename(temp, target, ec);
-        if (!ec)
-            return FileWriteOutcome::Written;
+    if (ok && !ec) {
+        if (existing >= 0)
+            closeFile(existing);
+        return FileWriteOutcome::Written;
     }
-    fs::remove(temp, ec);
-    return ok ? FileWriteOutcome::NotCreated : FileWriteOutcome::NotWritten;
+    std::error_code removed;
+    fs::remove(temp, removed);
+    if (!ok) {
+        if (existing >= 0)
+            closeFile(existing);
+        return exists ? FileWriteOutcome::OldTextKept : FileWriteOutcome::NotWritten;
+    }
+
+    // The text fitted, but the name could not be replaced, as with a file
+    // mounted on its own: in place, when the file may be written.
+    if (!exists)
+        return FileWriteOutcome::NotCreated;
+    if (existing < 0) {
+        PlainFileCheck check;
+        existing = openPlain(target, RewriteFlags, check);
+        readable = existing >= 0;
+        if (existing < 0)
+            return FileWriteOutcome::NotCreated;
+    }
+    return rewriteInPlace(existing, readable, text);
 }
 
 PlainFileCheck PlainFile::open(const std::string& name, FileAccess access, uint64_t maxBytes) {

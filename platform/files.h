@@ -1,14 +1,21 @@
 // Writing a whole text file the way a person expects "create or truncate"
-// to behave, without ever leaving it half-written.
+// to behave, without ever leaving it half-written: afterwards the file
+// holds either the whole new text or its whole old one, and the outcome
+// says which.
 //
 // The name is followed through symbolic links to the real file, which gets
 // the text; the links stay. An existing file must be a regular file that
 // the user may write; its permissions are kept. The text goes to a new file
 // beside the real one, created exclusively under an unpredictable name, and
 // then replaces it in one rename, so a failed write leaves the old text.
-// Only when that folder can take no new file but the file itself is
-// writable is the file rewritten in place. A name holding a NUL byte names
-// no file the system can open and is refused.
+// Where the folder takes no new file, or the name cannot be replaced though
+// the file may be written (a file mounted on its own), the file is
+// rewritten in place: its old text is read into memory first (a file the
+// user may read, of at most 16 MiB; any other is left alone), and when the
+// new text cannot be written whole the old one is written back, which
+// fitted before. Only when even that fails is the file left with neither
+// text whole, and the outcome says so. A name holding a NUL byte names no
+// file the system can open and is refused.
 //
 // Every file the engine reads, appends to or rewrites passes one test as it
 // is opened (by `PlainFile::open`, and by `writeWholeFile` for the file it
@@ -18,6 +25,11 @@
 // opened. The name is opened without waiting and the test is made on what
 // was opened, never on the name alone, so a file swapped in between cannot
 // slip past it.
+//
+// Sizes and offsets are 64-bit in every build: the 32-bit Linux programs
+// are built with 64-bit file offsets, and the Windows ones use the 64-bit
+// calls, so a file past 2 GiB is opened, measured and read like any other
+// (and refused only where a bound says it is too large).
 #pragma once
 
 #include <cstddef>
@@ -27,9 +39,11 @@
 namespace varlok {
 
 enum class FileWriteOutcome {
-    Written,
-    NotCreated,  // no such file may be created or replaced: nothing changed
-    NotWritten,  // the text could not be written whole
+    Written,      // the file holds the new text
+    NotCreated,   // no such file may be created or replaced: nothing changed
+    NotWritten,   // the text could not be written whole: still no file
+    OldTextKept,  // the text could not be written whole: the file holds its old text
+    OldTextLost,  // the text could not be written whole, nor the old one back
 };
 
 [[nodiscard]] FileWriteOutcome writeWholeFile(const std::string& name, const std::string& text);
