@@ -214,7 +214,8 @@ bool expectFailingSaves(bool mounted) {
         if ((c.folder != SaveFolder::Usual) != mounted)
             continue;
         SCOPED_TRACE(c.what);
-        const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "varlok_failing_save";
+        const std::filesystem::path dir = std::filesystem::path(::testing::TempDir())
+                                              / ("varlok_failing_save_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         int channel[2];
