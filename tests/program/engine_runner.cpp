@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -33,10 +34,28 @@ bool engineIs64Bit() {
 
 bool engineIsNative() { return programCommand().find(".exe") == std::string::npos; }
 
+namespace {
+
+// The working folders this process made, removed with everything in them
+// when it ends, so that runs of the tests leave nothing behind.
+struct WorkDirs {
+    std::vector<std::string> made;
+    ~WorkDirs() {
+        for (const std::string& dir : made) {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    }
+};
+WorkDirs workDirs;
+
+}  // namespace
+
 std::string makeWorkDir() {
     char pattern[] = "/tmp/varlok-test-XXXXXX";
     if (!mkdtemp(pattern))
         throw std::runtime_error("cannot make a working folder");
+    workDirs.made.push_back(pattern);
     return pattern;
 }
 

@@ -102,7 +102,7 @@ std::string foldBoards(std::string text);
 // The text with the number after each of the words replaced by "_".
 std::string withoutNumbersAfter(std::string text, const std::vector<std::string>& words);
 
-// A new empty folder for a run.
+// A new empty folder for a run, removed when the test process ends.
 std::string makeWorkDir();
 
 // A text file the program wrote, its line ends as on Linux.
