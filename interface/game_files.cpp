@@ -164,22 +164,16 @@ void readGameOptions(const std::string& text, bool partial) {
     setMessageLevel(level, false);
 }
 
-bool readNewGameOptions(const std::string& text, bool newGame) {
+bool readNewGameOptions(const std::string& text, bool newGame, const Position& pos) {
     const HeldGameSettings held;
     readGameOptions(text, true);
-    if (rules.bondsmenLeaders)
-        return true;
     // The game these settings leave: the new type's start, or the game
-    // played so far (none in the rules service).
-    if (newGame ? needsBondsmenLeaders(startFen) : !gameRecord.empty() && needsBondsmenLeaders(gameRecord)) {
-        if (newGame)
-            refuseStartWithoutBondsmenLeaders(gameTypeName());
-        else
-            std::cout << "? bondsmenLeaders 0 refused: the game starts without Zarns and needs bondsmen leaders\n";
+    // played so far (none in the rules service) and the position in force.
+    const bool refused = newGame ? refuseWithoutBondsmenLeaders(gameTypeName(), startFen)
+                                 : refuseWithoutBondsmenLeaders("bondsmenLeaders 0", gameRecord, &pos);
+    if (refused)
         held.restore();
-        return false;
-    }
-    return true;
+    return !refused;
 }
 
 bool saveGame(const std::string& fileName, const std::string& record, bool verbose) {
@@ -278,8 +272,7 @@ void openCommand(Position& pos, std::istream& words) {
     //    stay as they were: a type without a game would refuse every move.
     gameRecord = addStartposMoves("fen " + text);
     if (!setPositionFromRecord(pos, gameRecord, true, positionStates)) {
-        if (!rules.bondsmenLeaders && needsBondsmenLeaders(startFen)) {
-            refuseStartWithoutBondsmenLeaders(gameTypeName());
+        if (refuseWithoutBondsmenLeaders(gameTypeName(), startFen)) {
             held.restore();
             applyRuleValues(pos);
             gameRecord = heldRecord;
