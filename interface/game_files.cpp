@@ -150,9 +150,9 @@ void readGameOptions(const std::string& text, bool partial) {
         return;
 
     // 3. The search settings, read only from a game file.
-    //    Each value stands as the file gives it: a side left without a
-    //    time gets one when its search starts (setConsoleGoLimits), so
-    //    neither side's limits depend on the other side's settings.
+    //    Each value stands as the file gives it; the times are chosen when
+    //    a search starts (setConsoleGoLimits): Black without a time of its
+    //    own (0) takes White's, and a side left without any gets one there.
     defaultMoveTime = readMoveTime(valueAfterKey(text, "defaultMoveTime"), defaultMoveTime);
     blackMoveTime = readMoveTime(valueAfterKey(text, "blackMoveTime"), blackMoveTime);
     // A depth limit below 0 means none, as "skill" makes it.
