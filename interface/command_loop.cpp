@@ -145,11 +145,7 @@ void commandLoop(const std::string& commandText) {
     hooks.busyAnswer = answerBusy;
     // "quit" ends the program: what waited for the search is dropped, so
     // no table is allocated or zeroed that nothing would use.
-    hooks.beforeCommand = [](const std::string& word) {
-        waitForEndingSearch();
-        if (word != "quit")
-            runDeferredActions();
-    };
+    hooks.searchingForLine = [](const std::string& word) { return searchingForLine(word != "quit"); };
     hooks.consoleLock = &consoleStateLock;
     runCommandLoop(pos, commandText, engineCommands(), hooks);
 

@@ -52,15 +52,15 @@ void runCommandLoop(Position& pos, const std::string& commandText, std::span<con
         words >> word;
         CommandCall call{word, words, pos};
 
-        // What waited for the end of the last search comes first.
-        if (hooks.beforeCommand)
-            hooks.beforeCommand(word);
+        // One decision for the line; what waited for the end of the last
+        // search comes first.
+        const bool searching = hooks.searchingForLine && hooks.searchingForLine(word);
 
         const CommandRow* row = findRow(rows, word);
         const bool anyTime = row && row->whileSearching != WhileSearching::Refused;
         if (anyTime && serveAnyTime(*row, call, hooks))
             continue;
-        if (hooks.searching && hooks.searching()) {
+        if (searching) {
             hooks.busyAnswer(call);
             continue;
         }

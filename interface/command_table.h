@@ -11,9 +11,14 @@
 // table order, so a row and its help line are written together.
 //
 // The loop itself knows nothing of searches: a program that searches gives
-// the busy test, the busy answer, the work to do before each command and
-// the lock that the rows reading its console game must hold (Hooks), so the
-// rules service links this without any search code.
+// the busy test, the decision for each line, the busy answer and the lock
+// that the rows reading its console game must hold (Hooks), so the rules
+// service links this without any search code.
+//
+// Whether a line meets a running search is decided once, as the line is
+// read, by the same call that runs what waited for the end of the last
+// search: asked apart, a search ending between the two would let the line
+// be served as idle before those changes.
 #pragma once
 
 #include <array>
@@ -66,9 +71,13 @@ using CommandTable = std::vector<CommandRow>;
 [[nodiscard]] CommandTable joinCommandRows(std::initializer_list<std::span<const CommandRow>> parts);
 
 struct CommandLoopHooks {
-    bool (*searching)() = nullptr;                    // null: the program never searches
+    bool (*searching)() = nullptr;  // whether a search runs now; null: the program never searches
+    // Called once for each line read, before it is served: whether the line
+    // meets a running search. When none runs, what waited for the end of
+    // the last one is done first; only the command thread starts searches,
+    // so an idle answer still holds when the line is served.
+    bool (*searchingForLine)(const std::string& word) = nullptr;
     void (*busyAnswer)(CommandCall& call) = nullptr;  // the answer to a refused line
-    void (*beforeCommand)(const std::string& word) = nullptr;  // runs before each line is served
     std::mutex* consoleLock = nullptr;                // held by the ServedLocked rows
 };
 

@@ -277,10 +277,8 @@ void newGameCommand(Position& pos, std::istream& words) {
     // A start that cannot be set up under the rules in force leaves the game
     // as it was: a type without a game would refuse every later move.
     const char* start = GameTypeTable[type].setups[0].fen;
-    if (!rules.bondsmenLeaders && needsBondsmenLeaders(start)) {
-        refuseStartWithoutBondsmenLeaders(GameTypeTable[type].name);
+    if (refuseWithoutBondsmenLeaders(GameTypeTable[type].name, start))
         return;
-    }
     setGameType(type);
     startFen = start;
 

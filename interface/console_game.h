@@ -31,8 +31,9 @@ constexpr int32_t MaxConsoleMoveTimeSeconds = 180;
 void onSearchFinished();
 
 // The limits of a console search for the side us, from that side's own
-// settings, with an optional seconds word read from words. Every console
-// search gets a time limit: a side without a time of its own searches
+// settings, with an optional seconds word read from words; Black without a
+// move time of its own (blackMoveTime 0) takes White's. Every console
+// search gets a time limit: a side left without a time searches
 // DepthLimitedMoveTimeMs under a depth limit, else StartMoveTime. False,
 // with the range message written and limits untouched, when that word is
 // not in 1..180.

@@ -194,14 +194,15 @@ void rulesCommand(Position& pos, std::istream& words) {
         if (!rule) {
             std::cout << "Unknown directive '" << word << "'\n";
         } else if (!rule->isReach()) {
-            const int32_t value = word == rule->word ? 1 : 0;
-            // A game that starts without Zarns is led by its Bondsmen: without
-            // them its record no longer replays and the game takes no move.
-            if (rule->member == &RuleSettings::bondsmenLeaders && value == 0 && rules.bondsmenLeaders
-                && !gameRecord.empty() && needsBondsmenLeaders(gameRecord))
-                std::cout << "? " << word << " refused: the game starts without Zarns and needs bondsmen leaders\n";
-            else
-                rules.*rule->member = value;
+            const int32_t held = rules.*rule->member;
+            rules.*rule->member = word == rule->word ? 1 : 0;
+            // A game that starts without Zarns, or a position in force that
+            // has none for a side, is led by its Bondsmen: without them the
+            // record no longer replays and the position takes no move. In
+            // the console the loop's position is the game's current one.
+            if (rule->member == &RuleSettings::bondsmenLeaders
+                && refuseWithoutBondsmenLeaders(word, gameRecord, &pos))
+                rules.*rule->member = held;
         } else {
             const int32_t n = parseInt(nextWord(words));
             if (n >= 0 && n <= MaxReach)

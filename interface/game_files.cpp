@@ -151,9 +151,9 @@ void readGameOptions(const std::string& text, bool partial) {
         return;
 
     // 3. The search settings, read only from a game file.
-    //    Each value stands as the file gives it: a side left without a
-    //    time gets one when its search starts (setConsoleGoLimits), so
-    //    neither side's limits depend on the other side's settings.
+    //    Each value stands as the file gives it; the times are chosen when
+    //    a search starts (setConsoleGoLimits): Black without a time of its
+    //    own (0) takes White's, and a side left without any gets one there.
     defaultMoveTime = readMoveTime(valueAfterKey(text, "defaultMoveTime"), defaultMoveTime);
     blackMoveTime = readMoveTime(valueAfterKey(text, "blackMoveTime"), blackMoveTime);
     // A depth limit below 0 means none, as "skill" makes it.
@@ -165,22 +165,16 @@ void readGameOptions(const std::string& text, bool partial) {
     setMessageLevel(level, false);
 }
 
-bool readNewGameOptions(const std::string& text, bool newGame) {
+bool readNewGameOptions(const std::string& text, bool newGame, const Position& pos) {
     const HeldGameSettings held;
     readGameOptions(text, true);
-    if (rules.bondsmenLeaders)
-        return true;
     // The game these settings leave: the new type's start, or the game
-    // played so far (none in the rules service).
-    if (newGame ? needsBondsmenLeaders(startFen) : !gameRecord.empty() && needsBondsmenLeaders(gameRecord)) {
-        if (newGame)
-            refuseStartWithoutBondsmenLeaders(gameTypeName());
-        else
-            std::cout << "? bondsmenLeaders 0 refused: the game starts without Zarns and needs bondsmen leaders\n";
+    // played so far (none in the rules service) and the position in force.
+    const bool refused = newGame ? refuseWithoutBondsmenLeaders(gameTypeName(), startFen)
+                                 : refuseWithoutBondsmenLeaders("bondsmenLeaders 0", gameRecord, &pos);
+    if (refused)
         held.restore();
-        return false;
-    }
-    return true;
+    return !refused;
 }
 
 bool saveGame(const std::string& fileName, const std::string& record, bool verbose) {
@@ -317,8 +311,7 @@ void openCommand(Position& pos, std::istream& words) {
     //    stay as they were: a type without a game would refuse every move.
     gameRecord = file.unclosedBlock ? std::string() : addStartposMoves("fen " + file.game);
     if (!setPositionFromRecord(pos, gameRecord, true, positionStates)) {
-        if (!rules.bondsmenLeaders && needsBondsmenLeaders(startFen)) {
-            refuseStartWithoutBondsmenLeaders(gameTypeName());
+        if (refuseWithoutBondsmenLeaders(gameTypeName(), startFen)) {
             held.restore();
             applyRuleValues(pos);
             gameRecord = heldRecord;

@@ -45,10 +45,10 @@ void readGameOptions(const std::string& text, bool partial);
 
 // Applies the options of "ucinewgame" (partly, as above), unless they would
 // leave a game that cannot be played: with bondsmen leaders off, the start
-// of the new game type (newGame) or the game played so far without a Zarn
-// for a side. Then the refusal is written, every setting stays as it was,
-// and the answer is false.
-bool readNewGameOptions(const std::string& text, bool newGame);
+// of the new game type (newGame), or the game played so far or the position
+// in force (pos, the loop's), without a Zarn for a side. Then the refusal
+// is written, every setting stays as it was, and the answer is false.
+bool readNewGameOptions(const std::string& text, bool newGame, const Position& pos);
 
 // Writes the record ("fen ... startpos moves ...") as a game file. True when
 // the file was written whole; with verbose the outcome is reported.

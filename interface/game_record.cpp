@@ -7,6 +7,8 @@
 
 #include "board/display.h"
 #include "board/gameend.h"
+#include "board/piece.h"
+#include "board/rule_settings.h"
 
 namespace varlok {
 
@@ -77,8 +79,17 @@ bool needsBondsmenLeaders(std::string_view positionText) {
     return !white || !black;
 }
 
-void refuseStartWithoutBondsmenLeaders(std::string_view typeName) {
-    std::cout << "? " << typeName << " starts without Zarns and needs bondsmen leaders: the game is unchanged\n";
+bool needsBondsmenLeaders(const Position& pos) {
+    return zarnFormCount(pos, WHITE) == 0 || zarnFormCount(pos, BLACK) == 0;
+}
+
+bool refuseWithoutBondsmenLeaders(std::string_view refused, std::string_view start, const Position* inForce) {
+    if (rules.bondsmenLeaders)
+        return false;
+    if (!(!start.empty() && needsBondsmenLeaders(start)) && !(inForce && needsBondsmenLeaders(*inForce)))
+        return false;
+    std::cout << "? " << refused << " refused: the game starts without Zarns and needs bondsmen leaders\n";
+    return true;
 }
 
 bool reportGameOver(const Position& pos) {

@@ -58,9 +58,20 @@ void pushRedoMove(const std::string& word);
 // start is such a board: both Zarns start as captives.
 [[nodiscard]] bool needsBondsmenLeaders(std::string_view positionText);
 
-// The answer to a command that would start a game of the named type, whose
-// start needs bondsmen leaders, while they are off; the game stays as it was.
-void refuseStartWithoutBondsmenLeaders(std::string_view typeName);
+// Whether the position leaves a colour without a Zarn form.
+[[nodiscard]] bool needsBondsmenLeaders(const Position& pos);
+
+// The one check of a change that would leave a game without its leaders:
+// whether, with bondsmen leaders off in the rules in force, the start (a
+// position text or a record; empty for none) or the position in force (null
+// for none) has a colour without a Zarn form. When so, the refusal of what
+// asked for the change (a game type's name, or the rule's words) is written
+// and the answer is true: the caller then leaves everything as it was. A
+// type whose start has no Zarns ("rescuezarn") is refused so, and so is
+// turning bondsmen leaders off under such a game or under a position that
+// only Bondsmen lead.
+bool refuseWithoutBondsmenLeaders(std::string_view refused, std::string_view start,
+                                  const Position* inForce = nullptr);
 
 // Whether the game has been won on the position, by a lost leader or a
 // rescued captive; writes the game-over line, which names the same winner

@@ -74,7 +74,7 @@ void ucinewgameCommand(Position& pos, std::istream& words) {
         options += word + " ";
         boardGiven = boardGiven || word == "board";
     }
-    const bool accepted = options.empty() || readNewGameOptions(options, boardGiven);
+    const bool accepted = options.empty() || readNewGameOptions(options, boardGiven, pos);
     // A new game type starts a new game: the loop's position and the console
     // game become that type's start, so that no later command searches or
     // judges a position of the old type under the new type's rules.

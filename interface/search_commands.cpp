@@ -178,8 +178,8 @@ void whenIdle(std::function<void()> action) {
         deferredActions.push_back(std::move(action));
         return;
     }
-    // The search may have ended after this line's pass ran the queue: what
-    // it queued was received earlier and goes first.
+    // The search may have ended after this line found it running: what it
+    // queued was received earlier and goes first.
     runDeferredActions();
     threadPool.wait_search_done();
     action();
@@ -188,6 +188,16 @@ void whenIdle(std::function<void()> action) {
 void waitForEndingSearch() {
     if (searchEnding.load())
         threadPool.wait_search_done();
+}
+
+bool searchingForLine(bool runHeld) {
+    waitForEndingSearch();
+    if (searchBusy.load())
+        return true;
+    // Only this thread starts searches: none starts before the line is served.
+    if (runHeld)
+        runDeferredActions();
+    return false;
 }
 
 void dropDeferredActions() {

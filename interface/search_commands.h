@@ -4,10 +4,11 @@
 //
 // Changes to what a running search uses (the table's size and contents, the
 // rules, the pool) wait until no search runs: whenIdle runs such a change
-// at once when the engine is idle (after any still queued), else queues it,
-// and the command loop runs the queue as soon as the search has ended,
-// before any later command that could depend on it. "quit" drops the queue:
-// nothing would use it.
+// at once when the engine is idle (after any still queued), else queues it.
+// The command loop decides for each line it reads whether a search runs
+// (searchingForLine), and the same decision that finds the engine idle runs
+// the queue first: every queued change comes before any command read after
+// it. "quit" drops the queue: nothing would use it.
 //
 // A search that has chosen its move writes "bestmove" and the console's
 // result lines, then clears its busy mark. A line read meanwhile waits for
@@ -59,12 +60,17 @@ void whenIdle(std::function<void()> action);
 
 // Waits for the end of a search that is writing its last lines, so that the
 // line just read is neither refused as busy nor answered inside them; returns
-// at once otherwise. The command loop calls it before every line.
+// at once otherwise. searchingForLine calls it before every line.
 void waitForEndingSearch();
 
-// Runs the queued actions when no search runs; the command loop calls it
-// before every command but "quit".
+// Runs the queued actions when no search runs.
 void runDeferredActions();
+
+// The command loop's decision for a line just read: waits for a search that
+// is writing its last lines, then answers whether a search runs. When none
+// does, the queued actions run first (unless runHeld is false: "quit"), so
+// that the line, served as idle, follows them.
+[[nodiscard]] bool searchingForLine(bool runHeld);
 
 // Forgets the queued actions: after "quit" nothing would use what they do.
 void dropDeferredActions();

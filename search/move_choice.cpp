@@ -251,13 +251,13 @@ void choose_move() {
     const Move m = bestLine.line[0];
     const bool isMove = fromSquare(m) != toSquare(m);
     GameEnd end;
-    // The console's lines go out whole under the output lock: the command
-    // loop answers "d", "isready" and the busy answer meanwhile.
+    // The console's board after the move (or that there is none) waits for
+    // the result lines: they go out under one hold of the output lock, as
+    // the command loop answers "d", "isready" and the busy answer meanwhile.
+    std::string consoleBoard;
     if (!isMove) {
-        if (!run.uci) {
-            outputLock(std::cout, OutputAcquire) << "!Move, game is over\n" << std::flush;
-            outputLock(std::cout, OutputRelease);
-        }
+        if (!run.uci)
+            consoleBoard = "!Move, game is over\n";
     } else {
         PositionState st;
         CheckContext ci(rootPosition);
@@ -268,8 +268,7 @@ void choose_move() {
             board << "\n" << boardText(rootPosition, true) << "\n";
             if (msgMask & 0x20)
                 writeStatistics(board);
-            outputLock(std::cout, OutputAcquire) << board.str() << std::flush;
-            outputLock(std::cout, OutputRelease);
+            consoleBoard = board.str();
         }
         ponder = bestLine.line.size() > 1 ? bestLine.line[1] : NoMove;
         undo_move(rootPosition, m);
@@ -313,10 +312,10 @@ void choose_move() {
     // Step 17. The last lines, then the engine is free. Nothing can hold
     // the search up any more: a command read from now on waits for its end
     // (it is neither refused as busy nor answered inside these lines), and
-    // the command loop serves it once "bestmove" and the console lines are
-    // out.
+    // the command loop serves it once the console's board, "bestmove" and
+    // the console lines are out.
     searchEnding.store(true);
-    outputLock(std::cout, OutputAcquire);
+    outputLock(std::cout, OutputAcquire) << consoleBoard;
     if (writeBestMove)
         std::cout << "bestmove " << moveText(m) << " ponder " << moveText(ponder) << "\n";
     std::cout << lines.str() << std::flush;

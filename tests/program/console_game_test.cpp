@@ -268,7 +268,7 @@ TEST(ConsoleGame, NewGameOfAType) {
 // type, board, moves and redo stack, where it used to keep the new type on
 // the old board and refuse every later move for want of a Zarn.
 TEST(ConsoleGame, AStartThatNeedsBondsmenLeadersIsNeverLeftWithoutThem) {
-    const std::string refusedNew = "? rescuezarn starts without Zarns and needs bondsmen leaders: the game is unchanged\n";
+    const std::string refusedNew = "? rescuezarn refused: the game starts without Zarns and needs bondsmen leaders\n";
     const std::string newGame = run("rules nobondsmenleaders\nm d2d3\nm a5a4\nundo\nnew rescuezarn\ngame\nd\nredo\n"
                                     "showmoves\nm e2e3\n");
     const std::string afterNew = "  Undid > a5a4\n" + refusedNew +
@@ -301,7 +301,7 @@ TEST(ConsoleGame, AStartThatNeedsBondsmenLeadersIsNeverLeftWithoutThem) {
 TEST(ConsoleGame, UcinewgameNeverLeavesAGameWithoutItsLeaders) {
     const std::string newType =
         run("ucinewgame board rescuezarn bondsmenLeaders 0\ngame\nrules\nm g2f3\n");
-    EXPECT_NE(newType.find("? rescuezarn starts without Zarns and needs bondsmen leaders: the game is unchanged\n"
+    EXPECT_NE(newType.find("? rescuezarn refused: the game starts without Zarns and needs bondsmen leaders\n"
                            "\nGame settings:\n==============\n\nGame is currently set to 'magician'...\n"),
               std::string::npos)
         << newType;
@@ -318,6 +318,36 @@ TEST(ConsoleGame, UcinewgameNeverLeavesAGameWithoutItsLeaders) {
     ASSERT_GE(sameType.size(), movedThere.size()) << sameType;
     EXPECT_EQ(sameType.substr(sameType.size() - movedThere.size()), movedThere) << sameType;
     EXPECT_EQ(sameType.find("zarn on board"), std::string::npos) << sameType;
+}
+
+// A position in force that a side leads only with Bondsmen (the UCI
+// position, which is no console game) keeps bondsmen leaders on, whichever
+// command would turn them off: the change is refused with the console's
+// message and changes nothing, so the search after it is the one without it
+// (where it used to find no leader and answer "bestmove (none)").
+TEST(ConsoleGame, BondsmenLeadersStayOnUnderAPositionThatNeedsThem) {
+    const std::string refusal = "? bondsmenLeaders 0 refused: the game starts without Zarns and needs bondsmen leaders\n";
+    const std::string position = "position fen wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSFW/3AWWFW w 0 1";
+    const auto search = [&](const std::vector<SessionStep>& change) {
+        std::vector<SessionStep> steps = OneThreadNoBook;
+        steps.push_back({"ucinewgame board basic bondsmenLeaders 1", ""});
+        steps.push_back({position, ""});
+        steps.insert(steps.end(), change.begin(), change.end());
+        steps.push_back({"go depth 3", "bestmove "});
+        const SessionResult r = engineSession(steps);
+        EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+        return withoutNumbersAfter(afterGreeting(r), {" nps ", " time "});
+    };
+    const std::string plain = search({});
+    ASSERT_NE(plain.find("info depth 3 "), std::string::npos) << plain;
+    EXPECT_EQ(search({{"ucinewgame bondsmenLeaders 0", ""}}), refusal + plain);
+    // The other options of the line are refused with it.
+    EXPECT_EQ(search({{"ucinewgame exchanges 0 bondsmenLeaders 0", ""}, {"rules", ""}}),
+              refusal + rulesListing() + plain);
+
+    const std::string console = run("ucinewgame board basic\n" + position + "\nrules nobondsmenleaders\n");
+    EXPECT_EQ(console, "? nobondsmenleaders refused: the game starts without Zarns and needs bondsmen leaders\n" +
+                           rulesListing());
 }
 
 TEST(ConsoleGame, SetUpPosition) {

@@ -229,7 +229,7 @@ TEST(GameFiles, AFileWhoseTypeCannotStartLeavesTheGameAsItWas) {
     const std::string a = answers(runProgram(
         programCommand(), "m d2d3\nundo\nopen captives\ngame\nmsglevel\nredo\nopen zarns\ngame\n", {}, dir));
     const std::string refused = "  Undid > d2d3\nNo white zarn on board\n"
-                                "? rescuezarn starts without Zarns and needs bondsmen leaders: the game is unchanged\n"
+                                "? rescuezarn refused: the game starts without Zarns and needs bondsmen leaders\n"
                                 "\nGame settings:\n==============\n\nGame is currently set to 'magician'...\n"
                                 "Computer on Computer is set to: OFF\nMove time   (White): 3s\n" +
                                 rulesListing(DefaultRules) + "Message level is currently 0\n";

@@ -78,7 +78,7 @@ TEST(RulesService, AStartWithoutLeadersIsRefused) {
         "ucinewgame board rescuezarn bondsmenLeaders 0\nchecklegalitymatedraw g2f3 startpos moves\n");
     const std::vector<std::string> lines = linesOf(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    EXPECT_EQ(lines[0], "? rescuezarn starts without Zarns and needs bondsmen leaders: the game is unchanged");
+    EXPECT_EQ(lines[0], "? rescuezarn refused: the game starts without Zarns and needs bondsmen leaders");
     EXPECT_EQ(lines[1] + "\n", engineAnswers("checklegalitymatedraw g2f3 startpos moves\n")) << r.out;
     EXPECT_EQ(lines[1].substr(0, 4), "1 0 ");
 }

@@ -6,6 +6,7 @@
 // interleaving send many lines so that the unlucky moment comes often.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -302,6 +303,108 @@ TEST(WhileSearching, TheConsolesResultLineComesBeforeAnyLaterAnswer) {
             searching = false;
         } else if (line == "Type ? for help") {
             EXPECT_FALSE(searching) << "an answer before the result line:\n" << out;
+        }
+    }
+}
+
+// The searches of an engine's answers, in order: the "info" lines of each
+// and its "bestmove" line.
+struct SearchAnswer {
+    std::vector<std::string> info;
+    std::string bestmove;
+};
+
+std::vector<SearchAnswer> searchAnswers(const std::string& text) {
+    std::vector<SearchAnswer> searches(1);
+    for (const std::string& line : linesOf(text)) {
+        if (line.rfind("info ", 0) == 0) {
+            searches.back().info.push_back(line);
+        } else if (line.rfind("bestmove ", 0) == 0) {
+            searches.back().bestmove = line;
+            searches.emplace_back();
+        }
+    }
+    searches.pop_back();
+    return searches;
+}
+
+// Changes kept during searches come before every line read after them, also
+// when a search ends as those lines arrive. Two changes take turns, each
+// followed at once by a few searches whose lines tell which change they
+// follow. The lines keep coming while searches run and end, so changes are
+// kept and searches end among them all the time; the first search read
+// after the end of the one running must already be under the change kept
+// meanwhile. Every kept change is a chance for a search to slip in before
+// it; the checks hold however the threads are scheduled.
+TEST(WhileSearching, AChangeKeptDuringASearchComesBeforeTheNextSearch) {
+    constexpr int Sessions = 3;
+    constexpr int Batches = 10;
+    constexpr int TurnsPerBatch = 40;
+    constexpr int SearchesPerTurn = 5;
+    // Each batch is read before the next one is sent ("readyok" is served
+    // at once, also during a search), so neither pipe fills.
+    const auto turns = [](const std::string& position, const std::string (&change)[2], const std::string (&go)[2]) {
+        std::vector<SessionStep> steps = oneThreadThen({{position, ""}});
+        for (int batch = 0; batch < Batches; ++batch) {
+            for (int turn = 0; turn < TurnsPerBatch; ++turn) {
+                steps.push_back({change[turn % 2], ""});
+                for (int i = 0; i < SearchesPerTurn; ++i)
+                    steps.push_back({go[turn % 2], ""});
+            }
+            steps.push_back({"isready", "readyok"});
+        }
+        return steps;
+    };
+
+    // MultiPV 4 and 1, with root moves of their own: a search's first
+    // depth-2 line names the turn it was started in, and four lines follow
+    // each other only under MultiPV 4. A search cut short by the end of
+    // input writes no partial block.
+    const std::string multiPV[2] = {"setoption name MultiPV value 4", "setoption name MultiPV value 1"};
+    const std::string goLines[2] = {"go depth 2 searchmoves h2f3 h2h4 g4f5 h3f3 h3h5",
+                                      "go depth 2 searchmoves e3e4 d2c3 d2d3"};
+    int checked[2] = {0, 0};
+    for (int session = 0; session < Sessions; ++session) {
+        const SessionResult r = engineSession(turns("position fen " + MiddleGame, multiPV, goLines));
+        EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+        for (const SearchAnswer& search : searchAnswers(afterGreeting(r))) {
+            const auto first = std::find_if(search.info.begin(), search.info.end(), [](const std::string& line) {
+                return line.rfind("info depth 2 ", 0) == 0 && line.find(" multipv 1 pv ") != std::string::npos;
+            });
+            if (first == search.info.end())
+                continue;
+            const std::string move = first->substr(first->find(" pv ") + 4, 4);
+            const bool underFour = goLines[0].find(move) != std::string::npos;
+            const bool fourShown = first + 1 != search.info.end() && (first + 1)->find(" multipv 2 ") != std::string::npos;
+            ++checked[underFour ? 0 : 1];
+            EXPECT_EQ(fourShown, underFour) << "a search under the other MultiPV: " << *first;
+            if (fourShown != underFour)
+                break;
+        }
+    }
+    // The first search of each session is read with the engine idle.
+    EXPECT_GT(checked[0] + checked[1], 0);
+
+    // New games of the basic and the magician type: the basic start's
+    // Bondsman on e2 reaches c4, where the magician start's Magician plays
+    // e2e1. The basic turns search to depth 1, the magician ones to depth 2.
+    // The last search is not judged: the end of input may cut it short.
+    const std::string newGame[2] = {"ucinewgame board basic", "ucinewgame board magician"};
+    const std::string depths[2] = {"go depth 1 searchmoves e2c4 e2e1", "go depth 2 searchmoves e2c4 e2e1"};
+    for (int session = 0; session < Sessions; ++session) {
+        const SessionResult r = engineSession(turns("position startpos", newGame, depths));
+        EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+        std::vector<SearchAnswer> searches = searchAnswers(afterGreeting(r));
+        if (!searches.empty())
+            searches.pop_back();
+        for (const SearchAnswer& search : searches) {
+            const bool basic = std::none_of(search.info.begin(), search.info.end(), [](const std::string& line) {
+                return line.rfind("info depth 2 ", 0) == 0;
+            });
+            const std::string expected = basic ? "bestmove e2c4 " : "bestmove e2e1 ";
+            EXPECT_EQ(search.bestmove.rfind(expected, 0), 0u) << "a search in the other start: " << search.bestmove;
+            if (search.bestmove.rfind(expected, 0) != 0)
+                break;
         }
     }
 }

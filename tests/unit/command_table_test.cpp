@@ -1,5 +1,6 @@
 // The shared command loop on a table of its own: which row serves a line,
-// the busy rule, the console lock, declined lines, and the help.
+// the busy rule, changes held for the end of a search, the console lock,
+// declined lines, and the help.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -53,7 +54,10 @@ protected:
         busy = false;
         hooks_.searching = [] { return busy; };
         hooks_.busyAnswer = [](CommandCall& call) { std::cout << "busy with " << call.word << "\n"; };
-        hooks_.beforeCommand = [](const std::string&) { served += "<before>"; };
+        hooks_.searchingForLine = [](const std::string&) {
+            served += "<before>";
+            return busy;
+        };
         hooks_.consoleLock = &lock;
     }
     void TearDown() override { std::cout.rdbuf(saved_); }
@@ -105,6 +109,52 @@ TEST_F(CommandTableTest, ServesEachLineByItsWordOrAlias) {
     for (const Case& c : cases) {
         busy = c.searching;
         EXPECT_EQ(run(c.line), c.expected) << c.line << (c.searching ? " (searching)" : "");
+    }
+}
+
+// A search that ends as soon as it has been seen running a given number of
+// times more (by any question of the loop), with a change held for its end.
+// The change must come before the first line served as idle, whichever
+// question the search ends after: a line that meets the search gets the
+// busy answer, and the one that finds it ended runs the held change first.
+TEST_F(CommandTableTest, AChangeHeldForTheSearchsEndComesBeforeTheNextLine) {
+    static int seenRunning;  // how many more questions find the search running
+    static std::string held;
+    const auto running = [] {
+        if (seenRunning == 0)
+            return false;
+        --seenRunning;
+        return true;
+    };
+    hooks_.searching = running;
+    hooks_.searchingForLine = [](const std::string&) {
+        if (seenRunning > 0) {
+            --seenRunning;
+            return true;
+        }
+        served += held;
+        held.clear();
+        return false;
+    };
+    for (int questions = 0; questions <= 3; ++questions) {
+        seenRunning = questions;
+        held = "[held]";
+        std::string all;
+        for (int line = 0; line < 5; ++line)
+            all += run("m a2c3");
+        // The lines that met the search, then the change, then the others.
+        const std::string busyAnswer = "busy with m\n";
+        int refused = 0;
+        while (refused < 5 && all.compare(refused * busyAnswer.size(), busyAnswer.size(), busyAnswer) == 0)
+            ++refused;
+        EXPECT_LE(refused, questions);
+        std::string expected;
+        for (int line = 0; line < refused; ++line)
+            expected += busyAnswer;
+        expected += "[held]";
+        for (int line = refused; line < 5; ++line)
+            expected += "[m a2c3]";
+        EXPECT_EQ(all, expected) << "the search ends after " << questions << " questions";
     }
 }
 

@@ -139,6 +139,40 @@ TEST_F(ConsoleGameTest, AStartNeedsBondsmenLeadersWhenTheReaderRefusesItWithoutT
     EXPECT_TRUE(needsBondsmenLeaders("f7/8/8/8/8/8/8/K7 w 0 1"));
 }
 
+// The one check of a change that would leave a game without its leaders:
+// with bondsmen leaders off, a start or a position in force without a Zarn
+// form for a side is refused, with the message naming what asked for it.
+TEST_F(ConsoleGameTest, AGameWithoutZarnsIsRefusedOnlyWithoutBondsmenLeaders) {
+    const std::string refusal = "? x refused: the game starts without Zarns and needs bondsmen leaders\n";
+    const std::string zarns = "k7/8/8/8/8/8/8/F6K w 0 1";
+    const std::string whiteBondsman = "k7/8/8/8/8/8/8/F7 w 0 1";
+    Position withZarns;
+    Position ledByABondsman;
+    ASSERT_TRUE(setFen(withZarns, zarns, nullptr));
+    ASSERT_TRUE(setFen(ledByABondsman, whiteBondsman, nullptr));
+    const struct {
+        int32_t bondsmenLeaders;
+        std::string start;
+        const Position* inForce;
+        bool refused;
+    } cases[] = {
+        {1, whiteBondsman, &ledByABondsman, false},
+        {0, "", nullptr, false},
+        {0, zarns, &withZarns, false},
+        {0, "fen " + zarns + " startpos moves h1g1", &withZarns, false},
+        {0, whiteBondsman, nullptr, true},
+        {0, "fen " + whiteBondsman + " startpos moves", &withZarns, true},
+        {0, zarns, &ledByABondsman, true},
+        {0, "", &ledByABondsman, true},
+    };
+    for (const auto& c : cases) {
+        rules.bondsmenLeaders = c.bondsmenLeaders;
+        out_.str("");
+        EXPECT_EQ(refuseWithoutBondsmenLeaders("x", c.start, c.inForce), c.refused) << c.start;
+        EXPECT_EQ(out_.str(), c.refused ? refusal : "") << c.start;
+    }
+}
+
 TEST_F(ConsoleGameTest, SecondsOutOfRange) {
     for (const char* word : {"0", "181", "-1", "x"}) {
         SearchLimits limits;

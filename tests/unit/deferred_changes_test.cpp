@@ -52,10 +52,9 @@ protected:
         guard.reset();
     }
 
-    // "setoption": the loop's pass before the line, then the command.
+    // "setoption": the loop's decision for the line, then the command.
     static void setoptionLine(const std::string& rest) {
-        waitForEndingSearch();
-        runDeferredActions();
+        (void)searchingForLine(true);
         std::istringstream words(rest);
         setoptionCommand(words);
     }
@@ -78,10 +77,9 @@ TEST_F(DeferredChangesTest, AChangeArrivingAsTheSearchEndsFollowsTheKeptOnes) {
     setoptionLine("name MultiPV value 3");
     EXPECT_EQ(std::string(engineOptions["MultiPV"]), "1") << "applied during the search";
 
-    // The second line's pass, with the search still running.
-    waitForEndingSearch();
-    runDeferredActions();
-    // The search ends between the pass and the command.
+    // The second line's decision, with the search still running.
+    EXPECT_TRUE(searchingForLine(true));
+    // The search ends between the decision and the command.
     stopCommand("stop");
     threadPool.wait_search_done();
     ASSERT_FALSE(searchBusy.load());
@@ -89,10 +87,26 @@ TEST_F(DeferredChangesTest, AChangeArrivingAsTheSearchEndsFollowsTheKeptOnes) {
     setoptionCommand(second);
     EXPECT_EQ(std::string(engineOptions["MultiPV"]), "5");
 
-    // The next line's pass.
-    waitForEndingSearch();
-    runDeferredActions();
+    // The next line's decision.
+    EXPECT_FALSE(searchingForLine(true));
     EXPECT_EQ(std::string(engineOptions["MultiPV"]), "5");
+}
+
+// A change kept during the search is applied by the decision that finds the
+// search ended, before the line is served; the one for "quit" drops nothing
+// and applies nothing.
+TEST_F(DeferredChangesTest, TheLineThatFindsTheSearchEndedFollowsTheKeptChanges) {
+    for (const bool quitting : {false, true}) {
+        engineOptions["MultiPV"] = std::string("1");
+        std::istringstream go("infinite");
+        uciGoCommand(pos, go);
+        setoptionLine("name MultiPV value 3");
+        stopCommand("stop");
+        threadPool.wait_search_done();
+        EXPECT_FALSE(searchingForLine(!quitting));
+        EXPECT_EQ(std::string(engineOptions["MultiPV"]), quitting ? "1" : "3") << quitting;
+        dropDeferredActions();
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "board/notation.h"
 #include "eval/weights.h"
 #include "game_setup.h"
+#include "platform/output.h"
 #include "pool_reset.h"
 #include "rule_settings_guard.h"
 #include "search/signals.h"
@@ -34,7 +35,11 @@ const char* const MiddleGame = "wfw5/wks1ma2/wn1wa3/aa6/5AA1/4N2W/2AAMSKW/4WWFW 
 // the test only after the search has ended.
 class RecordingClient final : public SearchClient {
 public:
-    void recordMove(const std::string& text) override { moves.push_back(text); }
+    void recordMove(const std::string& text) override {
+        moves.push_back(text);
+        if (atRecord)
+            atRecord();
+    }
     void setHint(Move ponder) override { hint = ponder; }
     void finished() override {
         ++finishedCount;
@@ -44,6 +49,7 @@ public:
 
     std::vector<std::string> moves;
     std::function<void()> atFinish;  // runs on the search thread as the engine becomes free
+    std::function<void()> atRecord;  // runs on the search thread as the move is recorded
     Move hint = NoMove;
     int finishedCount = 0;
 };
@@ -179,6 +185,31 @@ TEST_F(MoveChoiceTest, TheLastLinesAreOutBeforeTheEngineIsFree) {
         EXPECT_EQ(writtenAtFinish, written.str()) << "written after the end";
         EXPECT_TRUE(endingAtFinish);
     }
+}
+
+// The console's board after the engine's move and its result line go out
+// under one hold of the output lock: an answer of the command loop written
+// while the search ends (here as the move is recorded, between the two
+// steps that write them) comes before both or after both, never between.
+TEST_F(MoveChoiceTest, TheConsolesBoardAndResultLineGoOutTogether) {
+    std::ostringstream written;
+    client.atRecord = [] { writeLockedLine("an answer"); };
+    SearchLimits limits;
+    limits.depth = 2;
+    std::streambuf* const standardOut = std::cout.rdbuf(written.rdbuf());
+    threadPool.start_search(pos, startOf(limits));
+    threadPool.wait_search_done();
+    std::cout.rdbuf(standardOut);
+    client.atRecord = nullptr;
+
+    const std::string out = written.str();
+    const size_t board = out.find(" +---+");
+    const size_t result = out.find("  WHITE moves ");
+    const size_t answer = out.find("an answer\n");
+    ASSERT_NE(board, std::string::npos) << out;
+    ASSERT_NE(result, std::string::npos) << out;
+    ASSERT_NE(answer, std::string::npos) << out;
+    EXPECT_TRUE(answer < board || answer > result) << out;
 }
 
 }  // namespace
