@@ -21,6 +21,7 @@
 #include <system_error>
 
 #include "bench/arguments.h"
+#include "bench/position_setup.h"
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/notation.h"
@@ -74,20 +75,12 @@ int main(int argc, char** argv) {
     if (!records || !probes)
         return usage();
 
-    // The start-up of the command loop: tables, keys, sieges, rule values.
+    // The magician game's start position.
     setGameType(1);
     startFen = GameTypeTable[1].setups[0].fen;
-    initBitboards();
-    initKeysAndTables();
     static Position pos;
-    clear(pos);
-    initSieges(pos, false);
-    setRuleValues(pos);
-    initBasePromotableTypes();
-    initLeaderDemotionCaptureType();
-    if (!setFen(pos, startFen, nullptr))
+    if (!setUpMeasuredPosition(pos, startFen))
         return 1;
-    setRuleValues(pos);
 
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);

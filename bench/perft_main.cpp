@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "bench/arguments.h"
+#include "bench/position_setup.h"
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -75,19 +76,9 @@ int main(int argc, char* argv[]) {
     if (text.empty())
         text = startFen;
 
-    // The start-up of the command loop: tables, keys, sieges, rule values.
-    initBitboards();
-    initKeysAndTables();
     static Position pos;
-    clear(pos);
-    initSieges(pos, false);
-    setRuleValues(pos);
-    initBasePromotableTypes();
-    initLeaderDemotionCaptureType();
-
-    if (!setFen(pos, text, nullptr))
+    if (!setUpMeasuredPosition(pos, text))
         return 1;
-    setRuleValues(pos);
 
     std::deque<PositionState> states;
     std::istringstream words(moves);
