@@ -95,4 +95,6 @@ SkillLevel::~SkillLevel() {
         }
 }
 
+Log::~Log() { (void)appendToPlainFile(fileName_, str()); }
+
 }  // namespace varlok

@@ -68,10 +68,13 @@ struct SkillLevel {
 // The search-log stream: its text is appended to the file in one piece at
 // its end, and only to a regular file (a pipe named by mistake would hold
 // the search thread); with no such file the log is simply not written.
+// The destructor is defined in one source file, so the class's vtable is
+// made there alone: mingw-w64's link-time optimisation refuses the two
+// copies that two files writing the log would otherwise each make.
 class Log : public std::ostringstream {
 public:
     explicit Log(const std::string& fileName) : fileName_(fileName) {}
-    ~Log() override { (void)appendToPlainFile(fileName_, str()); }
+    ~Log() override;
 
 private:
     std::string fileName_;
