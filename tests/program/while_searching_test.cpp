@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -338,12 +339,14 @@ std::vector<SearchAnswer> searchAnswers(const std::string& text) {
 // it; the checks hold however the threads are scheduled.
 TEST(WhileSearching, AChangeKeptDuringASearchComesBeforeTheNextSearch) {
     constexpr int Sessions = 3;
-    constexpr int Batches = 10;
+    // A sanitized engine searches many times slower: fewer turns keep its
+    // run within minutes, and its slower threads widen the unlucky moment.
+    const int Batches = std::getenv("VARLOK_ENGINE_SANITIZED") ? 3 : 10;
     constexpr int TurnsPerBatch = 40;
     constexpr int SearchesPerTurn = 5;
     // Each batch is read before the next one is sent ("readyok" is served
     // at once, also during a search), so neither pipe fills.
-    const auto turns = [](const std::string& position, const std::string (&change)[2], const std::string (&go)[2]) {
+    const auto turns = [Batches](const std::string& position, const std::string (&change)[2], const std::string (&go)[2]) {
         std::vector<SessionStep> steps = oneThreadThen({{position, ""}});
         for (int batch = 0; batch < Batches; ++batch) {
             for (int turn = 0; turn < TurnsPerBatch; ++turn) {
