@@ -28,6 +28,7 @@
 #include "board/piece.h"
 #include "board/position.h"
 #include "board/values.h"
+#include "platform/files.h"
 #include "search/book.h"
 
 using namespace varlok;
@@ -68,6 +69,8 @@ bool writeBook(const std::string& path, Key key, long count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A book past a file-size limit is a failed write, removed like any other.
+    failWritesPastSizeLimit();
     if (argc > 3)
         return usage();
     const std::optional<long> records = argc > 1 ? wholeNumberArgument(argv[1], 1, MaxRecords) : 1000000L;

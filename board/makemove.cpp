@@ -297,9 +297,13 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
         st.isSiege2EnemyTransferKill = 0;
         // The captive carried is the living one on the from-square: a dead
         // captive keeps the square it died on, which a carrier may pass.
+        // The captive on the to-square is met by its square alone, alive or
+        // dead: when it is theirs it dies (a dead one leaves its square), when
+        // it is ours the captive of theirs that we carry dies. A Transfer
+        // never leaves two captives on one square.
         const auto liveOn = [sq, alive](Color c, Square s) { return sq[c] == s && alive[c]; };
-        if (liveOn(us, from) && liveOn(them, to)) {
-            // Our captive's carrier takes the carrier of theirs: theirs dies.
+        if (liveOn(us, from) && sq[them] == to) {
+            // Our captive arrives on theirs: theirs dies.
             alive[them] = 0;
             sq[them] = NoSquare;
             st.isSiege2EnemyTransferKill = 1;
@@ -307,7 +311,8 @@ int siege2Step(Position& pos, PositionState& st, Key& k, Move m, bool toTower, b
             sq[us] = to;
             last[us] = from;
             st.siege2_color = us;
-        } else if (liveOn(them, from) && liveOn(us, to)) {
+        } else if (liveOn(them, from) && sq[us] == to) {
+            // Their captive, carried by us onto ours, dies.
             alive[them] = 0;
             sq[them] = NoSquare;
             last[them] = from;

@@ -7,6 +7,7 @@
 #include "interface/engine_commands.h"
 #include "interface/io.h"
 #include "interface/options.h"
+#include "platform/files.h"
 #include "search/move_choice.h"
 #include "search/tables.h"
 #include "search/thread.h"
@@ -15,6 +16,9 @@
 using namespace varlok;
 
 int main(int argc, char* argv[]) {
+    // Before any write: a save, backup.txt or a log past a file-size limit
+    // then fails with its message, and the engine plays on.
+    failWritesPastSizeLimit();
     installIoLog();
     std::cout << engineIdText(false) << std::endl;
 

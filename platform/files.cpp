@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -248,6 +249,14 @@ FileWriteOutcome rewriteInPlace(int fd, bool readable, const std::string& text) 
 }
 
 }  // namespace
+
+void failWritesPastSizeLimit() {
+#ifdef SIGXFSZ
+    // Ignored, the signal leaves the write to fail with "file too large",
+    // which every writer already handles as a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 bool isUsableFileName(const std::string& name) { return name.find('\0') == std::string::npos; }
 

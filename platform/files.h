@@ -48,6 +48,15 @@ enum class FileWriteOutcome {
 
 [[nodiscard]] FileWriteOutcome writeWholeFile(const std::string& name, const std::string& text);
 
+// Makes a write past the process's file-size limit (ulimit -f, a
+// container's or a service's limit) fail like a write to a full disk,
+// where the system would otherwise end the program at once, mid-save and
+// without a word. Called first thing by every program that writes files,
+// before any other thread exists; the setting is the process's, so every
+// thread's writes fail the same way. Systems without such a signal
+// (Windows) have nothing to change.
+void failWritesPastSizeLimit();
+
 // Whether a name can reach the system whole (it holds no NUL byte).
 [[nodiscard]] bool isUsableFileName(const std::string& name);
 

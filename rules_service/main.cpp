@@ -7,11 +7,14 @@
 #include "board/values.h"
 #include "interface/io.h"
 #include "interface/options.h"
+#include "platform/files.h"
 #include "rules_service/command_loop.h"
 
 using namespace varlok;
 
 int main(int argc, char* argv[]) {
+    // Its input/output log stops at a file-size limit; the service answers on.
+    failWritesPastSizeLimit();
     installIoLog();
     initOptions(rulesOptionHandlers());
     initBitboards();

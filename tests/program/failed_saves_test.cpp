@@ -1,11 +1,17 @@
-// Saves whose writes fail for real, in the folder the engine works in: a
-// limit on the size of every file it writes stops a write part way, a
-// folder whose file system has no inode left takes no new file, and a file
+// Writes that fail for real, in the folder the program works in: a limit
+// on the size of every file it writes stops a write part way, a folder
+// whose file system has no inode left takes no new file, and a file
 // mounted on itself cannot be replaced by a rename. "save" says whether
 // the file holds the new game or still its old text; backup.txt after a
-// move says nothing and keeps its old text in the same way.
+// move says nothing and keeps its old text in the same way; a log stops
+// growing at the limit; and the program goes on answering.
+//
+// The programs meet the limit as the system starts them: a write past it
+// raises a signal whose default ends the process at once. Nothing here
+// changes what that signal does, so each program must keep itself alive.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,9 +32,30 @@ enum class Folder {
 
 enum class Holds { NewGame, OldText, CutOldText };
 
-// Every file the engine writes stops at this many bytes, less than any
+// Every file the program writes stops at this many bytes, less than any
 // saved game.
 constexpr int SizeLimit = 200;
+
+bool sizeLimitsAllowed() { return std::system("prlimit --version >/dev/null 2>&1") == 0; }
+
+// The command, run under the limit.
+std::string underSizeLimit(const std::string& command) {
+    return "prlimit --fsize=" + std::to_string(SizeLimit) + " " + command;
+}
+
+// What the other tests rest on: a program started from here that does
+// nothing about the limit is ended by its first write past it. Were the
+// signal ignored on the way (by whatever started these tests), a program
+// that guards itself and one that does not would pass alike.
+TEST(SizeLimits, EndAProgramThatDoesNotGuardItself) {
+    if (!engineIsNative() || !sizeLimitsAllowed())
+        GTEST_SKIP() << "file-size limits are Linux behaviour, set here by prlimit";
+    const RunResult r = runProgram(underSizeLimit("sh -c 'printf %0999d 0 > big'"), "");
+    EXPECT_TRUE(r.signal == SIGXFSZ || r.exitCode == 128 + SIGXFSZ)
+        << "a write past the limit reaches the programs started here without ending them, so the tests of the "
+           "limit cannot tell whether a program guards itself; the writer "
+        << endingOf(r);
+}
 
 struct FailingSave {
     const char* what;
@@ -54,6 +81,8 @@ const FailingSave FailingSaves[] = {
      "Can't write file keep.txt, the old file is kept", Holds::OldText, ""},
     {"full folder, neither text fits", Folder::Full, true, "keep.txt", LongOldText, "save keep.txt",
      "Can't write file keep.txt, nor restore its old text: the file is incomplete", Holds::CutOldText, ""},
+    {"usual folder, the backup stops at the limit", Folder::Usual, true, "backup.txt", OldText, "m d2d3",
+     "ok, moved d2d3", Holds::OldText, ""},
     {"full folder, the backup stops at the limit", Folder::Full, true, "backup.txt", OldText, "m d2d3",
      "ok, moved d2d3", Holds::OldText, ""},
     {"file mounted on itself", Folder::OwnMountFile, false, "keep.txt", OldText, "save keep.txt",
@@ -78,8 +107,9 @@ std::string commandFor(const FailingSave& c) {
     } else if (c.folder == Folder::OwnMountFile) {
         setup += " && mount --bind " + file + " " + file;
     }
-    const std::string limit = c.limited ? "prlimit --fsize=" + std::to_string(SizeLimit) + " " : "";
-    const std::string script = setup + " && trap \"\" XFSZ && " + limit + "\"$0\" \"$@\"; s=$?" + after + "; exit $s";
+    const std::string program = "\"$0\" \"$@\"";
+    const std::string script = setup + " && " + (c.limited ? underSizeLimit(program) : program) + "; s=$?" + after
+                               + "; exit $s";
     return std::string(c.folder == Folder::Usual ? "" : "unshare -m ") + "sh -c '" + script + "' " + programCommand();
 }
 
@@ -91,7 +121,7 @@ bool mountsAllowed(const std::string& dir) {
 TEST(GameFiles, AFailedSaveKeepsTheOldText) {
     if (!engineIsNative())
         GTEST_SKIP() << "file-size limits and mounts are Linux behaviour";
-    const bool limits = std::system("prlimit --version >/dev/null 2>&1") == 0;
+    const bool limits = sizeLimitsAllowed();
     const bool mounts = mountsAllowed(makeWorkDir());
     int run = 0;
     for (const FailingSave& c : FailingSaves) {
@@ -103,10 +133,12 @@ TEST(GameFiles, AFailedSaveKeepsTheOldText) {
         std::filesystem::create_directories(dir + "/game");
         std::filesystem::create_directories(dir + "/full");
         std::ofstream(dir + "/game/" + c.file, std::ios::binary) << c.oldText;
-        const RunResult r = runProgram(commandFor(c), std::string(c.command) + "\n", {}, dir);
+        // The engine answers the line after the write as well.
+        const RunResult r = runProgram(commandFor(c), std::string(c.command) + "\nisready\n", {}, dir);
         EXPECT_EQ(r.exitCode, 0) << endingOf(r);
         const std::vector<std::string> lines = linesOf(afterGreeting(r));
-        EXPECT_EQ(lines.empty() ? "" : lines.back(), c.answer);
+        EXPECT_EQ(lines.size() < 2 ? "" : lines[lines.size() - 2], c.answer);
+        EXPECT_EQ(lines.empty() ? "" : lines.back(), "readyok");
         const std::string text = readFile(dir + "/game/" + c.file);
         switch (c.holds) {
         case Holds::NewGame: {
@@ -129,6 +161,73 @@ TEST(GameFiles, AFailedSaveKeepsTheOldText) {
     if (run < int(std::size(FailingSaves)))
         GTEST_SKIP() << "only " << run << " of the cases: this system refuses "
                      << (limits ? "" : "file-size limits (no prlimit) ") << (mounts ? "" : "mounts");
+}
+
+// A log that meets the limit stops growing there, holding what fitted, and
+// the program answers every line of the session.
+struct GrowingLog {
+    const char* what;
+    const char* program;  // the environment variable naming it
+    const char* file;
+    const char* begins;  // the text the log begins with
+    std::vector<SessionStep> start;
+    SessionStep step;  // sent RepeatedSteps times; its wait text is its answer
+};
+
+constexpr int RepeatedSteps = 20;
+
+const GrowingLog GrowingLogs[] = {
+    {"the engine's input/output log", "VARLOK_ENGINE", "io_log.txt", ">> isready\n<< readyok\n>> isready\n",
+     {{"setoption name Use Debug Log value true", ""}}, {"isready", "readyok"}},
+    {"the engine's search log", "VARLOK_ENGINE", "SearchLog.txt", "\nSearching: ",
+     {{"setoption name Threads value 1", ""},
+      {"setoption name OwnBook value false", ""},
+      {"setoption name Use Search Log value true", ""}},
+     {"go depth 2", "bestmove"}},
+    {"the rules service's input/output log", "VARLOK_RULES", "io_log.txt", ">> isready\n<< readyok\n>> isready\n",
+     {{"setoption name Use Debug Log value true", ""}}, {"isready", "readyok"}},
+};
+
+TEST(SizeLimits, ALogStopsGrowingAtTheLimit) {
+    if (!engineIsNative() || !sizeLimitsAllowed())
+        GTEST_SKIP() << "file-size limits are Linux behaviour, set here by prlimit";
+    for (const GrowingLog& c : GrowingLogs) {
+        SCOPED_TRACE(c.what);
+        const char* program = std::getenv(c.program);
+        if (!program || !*program)
+            continue;
+        std::vector<SessionStep> steps = c.start;
+        steps.insert(steps.end(), RepeatedSteps, c.step);
+        const SessionResult r = runSession(underSizeLimit(program), steps);
+        EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+        const std::string& answer = c.step.waitFor.texts[0];
+        int answers = 0;
+        for (const std::string& line : linesOf(r.out))
+            answers += line.rfind(answer, 0) == 0;
+        EXPECT_EQ(answers, RepeatedSteps) << r.out;
+        const std::string logged = readFile(r.workDir + "/" + c.file);
+        EXPECT_EQ(logged.substr(0, std::string(c.begins).size()), c.begins);
+        EXPECT_LE(logged.size(), size_t(SizeLimit));
+    }
+}
+
+// varlok-book's book stops at the limit: it says it cannot write the file,
+// removes what it wrote and measures nothing.
+TEST(SizeLimits, StopTheBookMeasurementWithNoBookLeft) {
+    const char* book = std::getenv("VARLOK_BOOK");
+    if (!book || !*book)
+        GTEST_SKIP() << "no varlok-book in this build";
+    if (!sizeLimitsAllowed())
+        GTEST_SKIP() << "no prlimit to set a file-size limit";
+    const std::string folder = makeWorkDir();
+    const RunResult r = runProgram("env TMPDIR=" + folder + " " + underSizeLimit(book), "", {"1000", "1"});
+    EXPECT_EQ(r.exitCode, 1) << endingOf(r);
+    EXPECT_EQ(r.out, "");
+    const std::string said = "Can't write file " + folder + "/varlok-book-";
+    EXPECT_TRUE(r.errors.starts_with(said) && r.errors.ends_with(".bin\n")
+                && r.errors.find_first_not_of("0123456789", said.size()) == r.errors.size() - 5)
+        << r.errors;
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // exactly when the mover's leader is safe on the board the move leaves, a
 // Zarn_archer that exchanges with its side's only Bondsman is judged as the
 // Zarn it becomes, and a "rescuegeneral" win square on both colours' lists
-// wins for White, in the judge and in the search. Each legality case goes
+// wins for White, in the judge and in the search; a "rescuezarn" captive
+// carried onto the square of the other colour's captive, alive or dead,
+// leaves one captive there, in the position text and in the repetition
+// judged from the position key. Each legality case goes
 // through "checklegalitymatedraw", "position ... moves",
 // "convertmovestosan", the console's "m", "perft" and the search, in the
 // engine and, for the commands it has, in the rules service.
@@ -199,6 +202,82 @@ TEST(RescueRules, AWinSquareOnBothListsIsWhitesInTheSearchToo) {
     EXPECT_NE(out.find("\n  WHITE moves "), std::string::npos) << out;
     EXPECT_EQ(out.find(" wins in "), std::string::npos) << out;
     EXPECT_NE(out.find("\nGame is over, WHITE wins...\n"), std::string::npos) << out;
+}
+
+// "rescuezarn": White's captive died in its tower on h5 and kept that
+// square; the tower is breached since. A Warrior on h7 carries Black's
+// captive.
+const std::string DeadCaptiveTowers =
+    " TowerWhite { H5 H6  } BreachedWhite { H5 H6  } TowerBlack { A3 A4  } BreachedBlack { A3  } "
+    "DropoffSquaresWhite { A1  } DropoffSquaresBlack { H8  } ";
+
+struct OntoDeadCaptiveCase {
+    const char* before;  // board, side, counters and captive fields
+    const char* after;   // the same after h7h5
+};
+
+const OntoDeadCaptiveCase OntoDeadCaptiveCases[] = {
+    // Black carries its own captive onto White's dead one: White's leaves
+    // the board.
+    {"1s2a3/w2a3w/a1wf4/8/3S1S2/1n1A1J2/8/8 b 10 1 H5  0  H7  1",
+     "1s2a3/w2a4/a1wf4/7w/3S1S2/1n1A1J2/8/8 w 11 1 -  0  H5  1"},
+    // White carries Black's captive onto its own dead one: Black's dies.
+    {"1s2a3/w2a3W/a1wf4/8/3S1S2/1n1A1J2/8/8 w 10 1 H5  0  H7  1",
+     "1s2a3/w2a4/a1wf4/7W/3S1S2/1n1A1J2/8/8 b 11 1 H5  0  -  0"},
+};
+
+TEST(RescueRules, ACaptiveCarriedOntoADeadCaptiveLeavesOneCaptiveThere) {
+    for (const OntoDeadCaptiveCase& c : OntoDeadCaptiveCases) {
+        const std::vector<SessionStep> steps = {
+            {"ucinewgame board rescuezarn", ""},
+            {"msglevel 2", "Message level"},
+            {"sp " + std::string(c.before) + DeadCaptiveTowers, "to move"},
+            {"m h7h5", {"ok, moved", "Invalid Move"}},
+        };
+        const std::string out = afterGreeting(engineSession(steps));
+        EXPECT_NE(out.find("\nok, moved h7h5\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("\nFen: " + std::string(c.after) + DeadCaptiveTowers + "\n"), std::string::npos)
+            << c.before << "\n" << out;
+    }
+}
+
+// Black's Warrior goes h7-h5 with its captive (check) and back, White's
+// Zarn_archer f3-e2 and back. Once White's dead captive has left h5, the
+// position before the first h7-h5 does not come back: the third time on
+// the board is that after the third round, not the second.
+const std::string RoundsStart = std::string(OntoDeadCaptiveCases[0].before) + DeadCaptiveTowers;
+const std::string Round = "h7h5 f3e2 h5h7 e2f3 ";
+
+std::string roundsInput(int rounds) {
+    std::string moves;
+    for (int i = 0; i < rounds; ++i)
+        moves += Round;
+    moves.resize(moves.size() - 6);  // the last round's "e2f3 " is the move judged
+    return "checklegalitymatedraw e2f3 " + RoundsStart + " moves " + moves + "\n";
+}
+
+void expectRepetitionAfterThreeRounds(const std::string& out) {
+    const std::vector<std::string> lines = linesOf(out);
+    ASSERT_EQ(lines.size(), 3u) << out;
+    const char* const reasons[] = {"", "", "three move repetition"};
+    for (size_t i = 0; i < 3; ++i) {
+        const std::vector<std::string> fields = answerFields(lines[i]);
+        ASSERT_EQ(fields.size(), 10u) << lines[i];
+        EXPECT_EQ(fields[0], "1 0 ") << lines[i];
+        EXPECT_EQ(fields[1], std::string(reasons[i]) + " ") << "after " << i + 1 << " rounds\n" << lines[i];
+    }
+}
+
+TEST(RescueRules, ADeadCaptiveThatLeftTheBoardTellsTheRepetition) {
+    const std::string input =
+        "ucinewgame board rescuezarn\n" + roundsInput(1) + roundsInput(2) + roundsInput(3);
+    expectRepetitionAfterThreeRounds(afterGreeting(runEngine(input)));
+}
+
+TEST(RulesService, ADeadCaptiveThatLeftTheBoardTellsTheRepetition) {
+    const std::string input =
+        "ucinewgame board rescuezarn\n" + roundsInput(1) + roundsInput(2) + roundsInput(3);
+    expectRepetitionAfterThreeRounds(runProgram(programCommand("VARLOK_RULES"), input).out);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "board/givescheck.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "board/piece.h"
 #include "board/position.h"
 #include "board/siege.h"
@@ -354,6 +355,79 @@ TEST_F(MakeMove, SiegeExchangeMovesOnlyTheCaptive) {
     EXPECT_EQ(pos.siege1LastCaptiveSquare, sq("b2"));
     undo_move(pos, m);
     EXPECT_TRUE(sameBytes(before, pos));
+}
+
+// "rescuezarn": a Transfer onto the square of the other colour's captive
+// kills the carried enemy captive or the one it arrives on, whether the one
+// on the to-square is alive (standing under its carrier) or dead (it died in
+// a tower and kept that square). The carried captive is always a living one.
+// The captive term of the key changes by the from-square's key alone, and
+// the move is taken back exactly, the dead captive staying dead.
+TEST_F(MakeMove, TransferOntoTheOtherCaptiveKillsOne) {
+    struct Case {
+        const char* why;
+        const char* board;  // with side to move and counters
+        const char* captives;  // White's square and alive flag, then Black's
+        const char* move;
+        const char* whiteAfter;  // square name ("-" for none), alive flag
+        const char* blackAfter;
+        uint16_t kill;  // isSiege2EnemyTransferKill
+    };
+    // In every row the piece on h7 carries Black's captive; White's captive
+    // lies on h5 or h6, breached squares of White's tower: dead, or alive
+    // under its carrier.
+    const Case cases[] = {
+        // Our captive arrives on theirs.
+        {"takes the carrier of their living captive", "1s2a3/w2a3w/a1wf4/7W/3S1S2/1n1A1J2/8/8 b 10 1", "H5 1 H7 1",
+         "h7h5", "- 0", "H5 1", 1},
+        {"steps onto their dead captive", "1s2a3/w2a3w/a1wf4/8/3S1S2/1n1A1J2/8/8 b 10 1", "H5 0 H7 1", "h7h5", "- 0",
+         "H5 1", 1},
+        {"takes a piece standing on their dead captive", "1s2a3/w2a3w/a1wf4/7W/3S1S2/1n1A1J2/8/8 b 10 1",
+         "H5 0 H7 1", "h7h5", "- 0", "H5 1", 1},
+        {"hands it to an own piece on their dead captive", "1s2a3/w2a3w/a1wf3w/8/3S1S2/1n1A1J2/8/8 b 10 1",
+         "H6 0 H7 1", "h7h6", "- 0", "H6 1", 1},
+        // Their captive, carried by us, arrives on ours.
+        {"hands theirs to the carrier of our living captive", "1s2a3/w2a3W/a1wf3W/8/3S1S2/1n1A1J2/8/8 w 10 1",
+         "H6 1 H7 1", "h7h6", "H6 1", "- 0", 0xFFFF},
+        {"carries theirs onto our dead captive", "1s2a3/w2a3W/a1wf4/8/3S1S2/1n1A1J2/8/8 w 10 1", "H5 0 H7 1",
+         "h7h5", "H5 0", "- 0", 0xFFFF},
+        {"hands theirs to an own piece on our dead captive", "1s2a3/w2a3W/a1wf3W/8/3S1S2/1n1A1J2/8/8 w 10 1",
+         "H6 0 H7 1", "h7h6", "H6 0", "- 0", 0xFFFF},
+    };
+    const auto captiveText = [](const Position& pos, Color c) {
+        return squareName(pos.siege2CaptiveSquare[c]) + (pos.siege2CaptiveAlive[c] ? " 1" : " 0");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Position pos;
+        startGame(4, pos);
+        ASSERT_TRUE(setUp(pos, std::string(c.board) + " " + c.captives +
+                                   " TowerWhite { H5 H6 } BreachedWhite { H5 H6 } TowerBlack { A3 A4 } "
+                                   "BreachedBlack { A3 } DropoffSquaresWhite { A1 } DropoffSquaresBlack { H8 }"));
+        std::string text = c.move;
+        const Move m = findLegalMove(pos, text);
+        ASSERT_NE(m, NoMove);
+        ASSERT_EQ(captiveAction(m), Transfer);
+        const Square from = fromSquare(m);
+        const Color us = pos.sideToMove;
+        const Color carried = pos.siege2CaptiveSquare[us] == from ? us : ~us;
+        const Key captiveTermBefore = pos.st->key ^ computeKey(pos);
+        const Position before = pos;
+
+        PositionState st;
+        do_move(pos, m, st);
+        testing::expectConsistent(pos, c.why);
+        EXPECT_EQ(captiveText(pos, WHITE), c.whiteAfter);
+        EXPECT_EQ(captiveText(pos, BLACK), c.blackAfter);
+        EXPECT_EQ(pos.siege2LastCaptiveSquare[carried], from);
+        EXPECT_EQ(st.isSiege2EnemyTransferKill, c.kill);
+        EXPECT_EQ(pos.st->key ^ computeKey(pos), captiveTermBefore ^ captiveSquareKeys[from]);
+        EXPECT_EQ(pos.st->siegeScore, computeSiegeScore(pos));
+
+        undo_move(pos, m);
+        EXPECT_TRUE(sameBytes(before, pos));
+        EXPECT_EQ(captiveText(pos, WHITE), captiveText(before, WHITE));
+    }
 }
 
 // The key after a demotion equals the key of the same position set up from

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -115,9 +114,11 @@ TEST(PlainFiles, AppendAndReadAtAnOffset) {
 // Saves whose writes fail for real: a file-size limit stops a write part
 // way, a file system whose inodes are all used takes no new file, and a
 // file mounted on itself cannot be replaced by a rename. Each save runs in
-// a child process, which alone gets the limit and the mounts; the file
-// afterwards holds the whole new text or the whole old one, and the
-// outcome says which. Only when neither fits is it cut, and said to be.
+// a child process, which alone gets the limit and the mounts and, as the
+// programs do at their start, keeps a write past the limit from ending it
+// (a child that did not would end with the signal); the file afterwards
+// holds the whole new text or the whole old one, and the outcome says
+// which. Only when neither fits is it cut, and said to be.
 namespace {
 
 enum class SaveFolder {
@@ -190,7 +191,7 @@ int saveInChild(const FailingSave& c, const std::string& dir, int report) {
     }
     if (c.folder == SaveFolder::OwnMountFile && mount(name.c_str(), name.c_str(), nullptr, MS_BIND, nullptr) != 0)
         return MountsRefused;
-    std::signal(SIGXFSZ, SIG_IGN);
+    failWritesPastSizeLimit();
     const rlimit limit{c.sizeLimit, c.sizeLimit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
         return 1;
