@@ -150,10 +150,9 @@ void uciGoCommand(Position& pos, std::istream& words) {
 }
 
 void stopCommand(const std::string& word) {
-    if (word == "ponderhit" && !searchSignals.stopAtPonderhit.load(std::memory_order_relaxed)) {
-        endPonder();
+    // Before the search's stop point "ponderhit" only ends the ponder.
+    if (word == "ponderhit" && !ponderhitStopsSearch())
         return;
-    }
     searchSignals.stopRequested.store(true, std::memory_order_release);
     if (!threadPool.threads.empty())
         threadPool.main_thread().wake();

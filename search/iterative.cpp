@@ -40,9 +40,7 @@ void writeInfoBlock(const std::string& block) {
 
 // Stops the search now, or at "ponderhit" while it ponders.
 void stopOnTime() {
-    if (isPondering())
-        searchSignals.stopAtPonderhit.store(true, std::memory_order_relaxed);
-    else
+    if (!reachStopPoint())
         searchSignals.stopRequested.store(true, std::memory_order_relaxed);
 }
 

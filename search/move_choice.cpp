@@ -130,12 +130,11 @@ void searchLogTail() {
 }
 
 // A ponder or infinite search that ended by itself waits for "stop",
-// "ponderhit" or "quit"; the command that sets the flag wakes this thread.
+// "ponderhit" or "quit"; the command that sets stopRequested wakes this
+// thread, also when it comes before the wait (the event keeps the wake).
 void waitForStop() {
-    if (searchSignals.stopRequested.load(std::memory_order_relaxed)
-        || !(isPondering() || searchLimits.infinite))
+    if (!reachStopPoint() && !searchLimits.infinite)
         return;
-    searchSignals.stopAtPonderhit.store(true, std::memory_order_relaxed);
     Thread& main = *rootPosition.ownerThread;
     main.lock.enter();
     // Acquire: what the command thread did before its stop is seen here.

@@ -8,9 +8,23 @@
 // "ponderhit" clears while the timer reads it: both sides go through
 // endPonder / isPondering, which access it atomically.
 //
+// "ponderhit" and a search that reaches its stop point (its iterations are
+// done, or its time ran out while it pondered) meet in two flags, and each
+// side writes its own before it reads the other's: "ponderhit" ends the
+// ponder, then reads stopAtPonderhit (ponderhitStopsSearch); the search
+// sets stopAtPonderhit, then reads the ponder flag (reachStopPoint). The
+// four accesses are sequentially consistent, so at least one side sees the
+// other's write: the search goes on (or returns) as one that no longer
+// ponders, or the command stops and wakes it, or both; then the stop and
+// the wake reach a search that is ending anyway, as a "stop" sent a moment
+// late does. Were either side to read first, a "ponderhit" between the
+// other's read and write would be seen by neither, and the search would
+// wait for a "stop" that a front end which sent "ponderhit" never sends.
+//
 // The SearchSignals are single-byte flags set and polled by several threads
 // without a lock; only the flag itself matters, no data travels with it,
-// so every access is a relaxed atomic. The search start clears all five.
+// so every access is a relaxed atomic, but for the meeting of "ponderhit"
+// and the stop point below. The search start clears all five.
 //
 // A stop (time, "stop", "quit") is recorded in stopRequested at once, but
 // the search threads obey it only while stopHeld is clear (searchStopped):
@@ -63,11 +77,11 @@ constexpr int32_t MateLimitPliesPerMove = 4;
 
 // "ponderhit": the running search goes on as a normal timed search.
 inline void endPonder() {
-    std::atomic_ref<int32_t>(searchLimits.ponder).store(0, std::memory_order_relaxed);
+    std::atomic_ref<int32_t>(searchLimits.ponder).store(0, std::memory_order_seq_cst);
 }
 
 [[nodiscard]] inline bool isPondering() {
-    return std::atomic_ref<int32_t>(searchLimits.ponder).load(std::memory_order_relaxed) != 0;
+    return std::atomic_ref<int32_t>(searchLimits.ponder).load(std::memory_order_seq_cst) != 0;
 }
 
 // Every search thread polls stopRequested at every node: the flags get a
@@ -75,7 +89,7 @@ inline void endPonder() {
 // position the main thread searches on lies next to them) takes the line
 // away from the readers.
 struct alignas(64) SearchSignals {
-    std::atomic<bool> stopAtPonderhit{false};  // a finished ponder/infinite search waits for a stop
+    std::atomic<bool> stopAtPonderhit{false};  // the search is at its stop point: "ponderhit" stops it
     std::atomic<bool> onFirstRootMove{false};  // the root search is at its first move
     std::atomic<bool> stopRequested{false};    // every search thread returns as soon as it sees it
     std::atomic<bool> rootFailedLow{false};    // the current iteration failed low at the root
@@ -91,6 +105,32 @@ struct alignas(64) SearchSignals {
 };
 
 inline SearchSignals searchSignals;
+
+// Test seams, null in the programs: each runs between one side's write and
+// its read, where the other side's steps would otherwise fall only by
+// chance.
+using SignalSeam = void (*)();
+inline SignalSeam atStopPointSeam = nullptr;  // the search: stopAtPonderhit set, ponder not yet read
+inline SignalSeam atPonderhitSeam = nullptr;  // "ponderhit": ponder ended, stopAtPonderhit not yet read
+
+// The search has reached its stop point: from now on "ponderhit" stops it.
+// True while it still ponders; false once "ponderhit" has come (or it never
+// pondered), when it goes on without waiting.
+[[nodiscard]] inline bool reachStopPoint() {
+    searchSignals.stopAtPonderhit.store(true, std::memory_order_seq_cst);
+    if (atStopPointSeam)
+        atStopPointSeam();
+    return isPondering();
+}
+
+// "ponderhit": the ponder ends; true when the search has already reached
+// its stop point, so the command must stop it too.
+[[nodiscard]] inline bool ponderhitStopsSearch() {
+    endPonder();
+    if (atPonderhitSeam)
+        atPonderhitSeam();
+    return searchSignals.stopAtPonderhit.load(std::memory_order_seq_cst);
+}
 
 // How long a held stop waits, in nodes of the held search: far more than
 // one ply takes on any but a crowded board.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -410,6 +411,34 @@ TEST(WhileSearching, AChangeKeptDuringASearchComesBeforeTheNextSearch) {
                 break;
         }
     }
+}
+
+// "ponderhit" or "stop" sent right after "go" meets the search anywhere
+// from its start to its stop point, where a ponder or infinite search that
+// ended by itself waits: wherever it lands, the search answers with one
+// "bestmove" and no further line. A search that missed it would wait for a
+// "stop" that never comes, and the session's guard would end it as hung.
+TEST(WhileSearching, PonderhitOrStopAtAnyMomentEndsTheSearch) {
+    constexpr int Rounds = 20;
+    const struct {
+        const char* go;
+        const char* release;
+    } cases[] = {
+        {"go ponder depth 1", "ponderhit"},
+        {"go ponder depth 1", "stop"},
+        {"go infinite depth 1", "stop"},
+        {"go infinite", "stop"},
+    };
+    std::vector<SessionStep> steps = oneThreadThen({{"position fen " + MiddleGame, ""}});
+    for (const auto& c : cases) {
+        for (int round = 0; round < Rounds; ++round) {
+            steps.push_back({c.go, ""});
+            steps.push_back({c.release, "bestmove "});
+        }
+    }
+    const SessionResult r = engineSession(steps);
+    EXPECT_EQ(r.exitCode, 0) << endingOf(r);
+    EXPECT_EQ(countStarting(afterGreeting(r), "bestmove "), size_t(Rounds) * std::size(cases));
 }
 
 // Once a search has handed its position back, the command loop and the

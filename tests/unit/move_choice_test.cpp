@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/bitboard.h"
@@ -18,7 +19,9 @@
 #include "board/notation.h"
 #include "eval/weights.h"
 #include "game_setup.h"
+#include "interface/search_commands.h"
 #include "platform/output.h"
+#include "platform/sync.h"
 #include "pool_reset.h"
 #include "rule_settings_guard.h"
 #include "search/signals.h"
@@ -133,6 +136,86 @@ TEST_F(MoveChoiceTest, PonderhitAfterTheLastIterationEndsThePonderSearch) {
     threadPool.main_thread().wake();
     threadPool.wait_search_done();
     expectOneLegalMove();
+}
+
+// What the seams of the test below do, set before each search. The seams
+// are plain function pointers, so they reach this through globals.
+struct StopPointMeeting {
+    const char* command = "";  // run by the search's seam, when not empty
+    bool parkSearch = false;   // the search's seam waits for the release
+    AutoResetEvent searchParked;
+    AutoResetEvent searchReleased;
+};
+StopPointMeeting meeting;
+
+void atTheSearchsStopPoint() {
+    if (*meeting.command)
+        stopCommand(meeting.command);
+    if (meeting.parkSearch) {
+        meeting.searchParked.set();
+        meeting.searchReleased.wait();
+    }
+}
+
+// "ponderhit" has ended the ponder: the search takes its next step, and the
+// command goes on once the search has reached its stop point.
+void betweenThePonderhitsSteps() {
+    meeting.searchReleased.set();
+    while (!searchSignals.stopAtPonderhit.load())
+        std::this_thread::yield();
+}
+
+// A "ponderhit", "stop" or "quit" that meets a ponder or infinite search at
+// its stop point ends it with its move, however the command's steps and the
+// search's fall: the seams run one side between the two steps of the other
+// (the search marks its stop point, then reads whether it still ponders;
+// "ponderhit" ends the ponder, then reads whether the search is at its stop
+// point). No further command comes, so a search that missed the command
+// would wait for ever: the wait for its end is bounded far above the
+// milliseconds a one-ply search takes, and then a "stop" frees it.
+TEST_F(MoveChoiceTest, ACommandMeetingTheStopPointEndsTheSearch) {
+    const struct {
+        const char* name;
+        bool ponder;
+        const char* command;
+        bool commandBetweenTheSearchsSteps;  // else "ponderhit" with the search's second step between its own
+    } cases[] = {
+        {"ponderhit inside the search's steps", true, "ponderhit", true},
+        {"the search's second step inside ponderhit's", true, "ponderhit", false},
+        {"stop", true, "stop", true},
+        {"quit", true, "quit", true},
+        {"infinite, stop", false, "stop", true},
+        {"infinite, ponderhit", false, "ponderhit", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client = RecordingClient{};
+        AutoResetEvent ended;
+        client.atFinish = [&ended] { ended.set(); };
+        meeting.command = c.commandBetweenTheSearchsSteps ? c.command : "";
+        meeting.parkSearch = !c.commandBetweenTheSearchsSteps;
+        atStopPointSeam = atTheSearchsStopPoint;
+        atPonderhitSeam = c.commandBetweenTheSearchsSteps ? nullptr : betweenThePonderhitsSteps;
+
+        SearchLimits limits;
+        limits.depth = 1;
+        limits.ponder = c.ponder;
+        limits.infinite = !c.ponder;
+        threadPool.start_search(pos, startOf(limits));
+        if (!c.commandBetweenTheSearchsSteps) {
+            meeting.searchParked.wait();
+            stopCommand(c.command);
+        }
+        const bool endedByItself = ended.waitFor(60000);
+        EXPECT_TRUE(endedByItself) << "the search waits for a stop after " << c.command;
+        if (!endedByItself)
+            stopCommand("stop");
+        threadPool.wait_search_done();
+        atStopPointSeam = nullptr;
+        atPonderhitSeam = nullptr;
+        client.atFinish = nullptr;
+        expectOneLegalMove();
+    }
 }
 
 TEST_F(MoveChoiceTest, NodeLimitStopsTheSearch) {
