@@ -552,11 +552,21 @@ TEST_F(Fen, TextAsReadGivesTheSamePosition) {
     const std::vector<std::string> boards = {"k7/8/8/8/8/8/8/7K", "gameoptions/8/8/8/8/8/8/7K",
                                              "k/8/8/8/8/8/8/K1Qeo", "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW",
                                              "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW"};
-    const std::vector<std::string> words = {
-        "w", "b", "wgameoptions", "x", "0", "1", "37", "12", "-5", "99999999999", "37gameoptions", "1startpos",
-        "-", "e4", "E4gameoptions", "g3", "h6", "a3", "d4", "h5", "x9", "xstartpos", "startpos", "]",
-        "gameoptions", "{", "}", "Tower", "Breached", "WinSquaresWhite", "WinSquaresBlack", "TowerWhite",
-        "TowerBlack", "BreachedWhite", "BreachedBlack", "DropoffSquaresWhite", "DropoffSquaresBlack"};
+    // Texts made of a board, a side, two counters, the captives, square lists
+    // and stray words, each now and then glued to the one before.
+    const std::vector<std::string> sides = {"w", "b", "wgameoptions", "x", "b5"};
+    const std::vector<std::string> counters[] = {{"0", "1", "37", "12", "-5"},
+                                                 {"99999999999", "9x", "37gameoptions", "1startpos"}};
+    const std::vector<std::string> captives[] = {
+        {"-", "e4", "E4gameoptions", "d5 Tower"},
+        {"- 1 - 1", "h6 1 - 0", "- 1gameoptions a3 1", "- 0 xstartpos 1", "h5 1"}};
+    const std::vector<std::string> lists[] = {
+        {"Tower { d4 e4 d5 e5 }", "Breached { e4gameoptions }", "WinSquaresWhite { a4 a3 }", "WinSquaresBlack { }",
+         "Tower { d4 x9 }", "Tower d4"},
+        {"TowerWhite { h5 h6 }", "BreachedWhite { h5 }", "TowerBlack { a3 }", "BreachedBlack { a3 a4 }",
+         "DropoffSquaresWhite { a1 b1 }", "DropoffSquaresBlack { h8gameoptions }"}};
+    const std::vector<std::string> strays = {"-", "1", "e4", "x9", "xstartpos", "startpos", "]", "gameoptions", "{",
+                                             "}", "Tower", "TowerWhite"};
     auto sameState = [](const Position& a, const Position& b) {
         return std::memcmp(a.boardPieces, b.boardPieces, sizeof a.boardPieces) == 0 &&
                std::memcmp(a.pieceList, b.pieceList, sizeof a.pieceList) == 0 && a.sideToMove == b.sideToMove &&
@@ -573,16 +583,22 @@ TEST_F(Fen, TextAsReadGivesTheSamePosition) {
                std::memcmp(a.siege2CaptiveAlive, b.siege2CaptiveAlive, sizeof a.siege2CaptiveAlive) == 0;
     };
     SmallFastRandom rng(5);
+    auto pick = [&rng](const std::vector<std::string>& from) {
+        return (rng.rand64() % 8 == 0 ? "" : " ") + from[rng.rand64() % from.size()];
+    };
     for (int type : {1, 3, 4}) {
         useGameType(type);
         int accepted = 0;
-        for (int i = 0; i < 4000; ++i) {
-            std::string text = boards[rng.rand64() % boards.size()];
-            for (int n = int(rng.rand64() % 14); n > 0; --n) {
-                // Now and then a word glued to the one before.
-                text += rng.rand64() % 5 == 0 ? "" : " ";
-                text += words[rng.rand64() % words.size()];
-            }
+        int withLists = 0;
+        for (int i = 0; i < 1000; ++i) {
+            std::string text = boards[rng.rand64() % boards.size()] + pick(sides);
+            for (int n = 0; n < 2; ++n)
+                text += pick(counters[rng.rand64() % 4 == 0]);
+            const int rescue = std::max(0, type - 3);
+            if (type != 1 && rng.rand64() % 4 != 0)
+                text += pick(captives[rescue]);
+            for (int n = int(rng.rand64() % 6); n > 0; --n)
+                text += pick(rng.rand64() % 4 != 0 ? lists[rescue] : strays);
             Position pos;
             const bool ok = read(pos, text).ok;
             const SiegeSettings settings = SiegeSettings::current();
@@ -591,6 +607,7 @@ TEST_F(Fen, TextAsReadGivesTheSamePosition) {
             if (!ok)
                 continue;
             ++accepted;
+            withLists += taken.find('{') != std::string::npos;
             for (const char* word : {"gameoptions", "startpos", "moves"})
                 ASSERT_EQ(taken.find(word), std::string::npos) << text << " -> " << taken;
             for (const std::string& again : {taken, taken + " startpos"}) {
@@ -604,6 +621,9 @@ TEST_F(Fen, TextAsReadGivesTheSamePosition) {
             ASSERT_EQ(positionTextAsRead(taken), taken) << text;
         }
         EXPECT_GT(accepted, 500) << type;
+        if (type != 1) {
+            EXPECT_GT(withLists, 30) << type;
+        }
     }
 }
 
