@@ -31,9 +31,24 @@ constexpr int32_t MaxFullMoveNumber = 1000000;
 // Reads the text the way a character stream does: words between white space
 // and decimal numbers. A number that cannot be read leaves the reader failed,
 // and a failed reader gives only empty words and no numbers.
+//
+// It also carries where the reader's messages go, and, when `taken` is
+// given, collects there the fields the reader took, each as toFen writes
+// it, separated by single blanks: read again, they give the same position.
 class TextReader {
 public:
-    explicit TextReader(std::string_view text) : text_(text) {}
+    TextReader(std::string_view text, std::ostream& messages, std::string* taken = nullptr)
+        : text_(text), messages_(messages), taken_(taken) {}
+
+    std::ostream& say() { return messages_; }
+
+    void take(std::string_view field) {
+        if (!taken_)
+            return;
+        if (!taken_->empty())
+            *taken_ += ' ';
+        *taken_ += field;
+    }
 
     bool atEnd() const { return pos_ >= text_.size(); }
     char peek() const { return text_[pos_]; }
@@ -54,8 +69,9 @@ public:
         return std::string(text_.substr(start, pos_ - start));
     }
 
-    // A decimal number with an optional sign. Without digits `out` is left
-    // alone; out of range it is saturated. Both count as failed.
+    // A decimal number with an optional sign; true when it had digits. Without
+    // digits `out` is left alone; out of range it is saturated. Both leave
+    // the reader failed.
     bool number(int32_t& out) {
         if (failed_)
             return false;
@@ -81,7 +97,7 @@ public:
         if (overflow || value > INT32_MAX || value < INT32_MIN) {
             failed_ = true;
             out = value < 0 ? INT32_MIN : INT32_MAX;
-            return false;
+            return true;
         }
         out = int32_t(value);
         return true;
@@ -91,19 +107,21 @@ private:
     std::string_view text_;
     size_t pos_ = 0;
     bool failed_ = false;
+    std::ostream& messages_;
+    std::string* taken_;
 };
 
 bool readSquareList(TextReader& in, std::string_view listName, Bitboard& target) {
     const std::string open = in.word();
     if (open != "{") {
-        std::cout << "Error: fen missing '" << "{" << "' after " << listName << "\n";
+        in.say() << "Error: fen missing '" << "{" << "' after " << listName << "\n";
         return false;
     }
     Bitboard squares = 0;
     for (std::string w = in.word(); w != "}"; w = in.word()) {
         const Square s = parseSquare(w);
         if (s == NoSquare) {
-            std::cout << "Error: illegal square '" << w << "' in fen option list for " << listName << "\n";
+            in.say() << "Error: illegal square '" << w << "' in fen option list for " << listName << "\n";
             return false;
         }
         squares |= bit(s);
@@ -122,12 +140,13 @@ void readExtraLists(TextReader& in, const std::array<std::string_view, N>& names
         if (w.empty() || w == "startpos")
             return;
         if (std::find(names.begin(), names.end(), w) == names.end()) {
-            std::cout << "Unknown fen option '" << w << "'\n";
+            in.say() << "Unknown fen option '" << w << "'\n";
             return;
         }
         Bitboard squares = 0;
         if (!readSquareList(in, w, squares))
             return;
+        in.take(w + " { " + squareListText(squares) + "}");
         store(w, squares);
     }
 }
@@ -183,6 +202,7 @@ void readRescueGeneralExtras(Position& pos, TextReader& in, SiegeSettings& s) {
     pos.siege1CaptiveSquare = pos.siege1LastCaptiveSquare = parseSquare(captive);
     if (captive.empty() || captive == "startpos")
         return;
+    in.take(squareName(pos.siege1CaptiveSquare));
     constexpr std::array<std::string_view, 4> names = {"Tower", "Breached", "WinSquaresWhite", "WinSquaresBlack"};
     readExtraLists(in, names, [&pos, &s](std::string_view name, Bitboard squares) {
         if (name == "Tower")
@@ -204,6 +224,10 @@ void readRescueZarnExtras(Position& pos, TextReader& in, SiegeSettings& s) {
         captive = in.word();
         pos.siege2CaptiveSquare[BLACK] = pos.siege2LastCaptiveSquare[BLACK] = parseSquare(captive);
         pos.siege2CaptiveAlive[BLACK] = in.word() == "1";
+        for (Color c : {WHITE, BLACK}) {
+            in.take(squareName(pos.siege2CaptiveSquare[c]));
+            in.take(pos.siege2CaptiveAlive[c] ? "1" : "0");
+        }
         constexpr std::array<std::string_view, 6> names = {"TowerWhite",    "TowerBlack",
                                                            "BreachedWhite", "BreachedBlack",
                                                            "DropoffSquaresWhite", "DropoffSquaresBlack"};
@@ -240,12 +264,12 @@ bool readBoard(Position& pos, TextReader& in) {
     Square s = 56;
     int rank = 8;
     int count = 0;
-    const auto tooManySquares = [&rank] {
-        std::cout << "Too many squares specified on rank " << rank << ", max is 8 squares per row\n";
+    const auto tooManySquares = [&rank, &in] {
+        in.say() << "Too many squares specified on rank " << rank << ", max is 8 squares per row\n";
         return false;
     };
-    const auto illegal = [&rank](char ch) {
-        std::cout << "? illegal board configuration, encountered '" << ch << "' at rank=" << rank << "\n";
+    const auto illegal = [&rank, &in](char ch) {
+        in.say() << "? illegal board configuration, encountered '" << ch << "' at rank=" << rank << "\n";
         return false;
     };
 
@@ -260,7 +284,7 @@ bool readBoard(Position& pos, TextReader& in) {
             s += ch - '0';
         } else if (ch == '/') {
             if (--rank < 1) {
-                std::cout << "Too many ranks on board, maximum 8 rows on board\n";
+                in.say() << "Too many ranks on board, maximum 8 rows on board\n";
                 return false;
             }
             s = 8 * (rank - 1);
@@ -272,8 +296,8 @@ bool readBoard(Position& pos, TextReader& in) {
             if (count + 1 > 8)
                 return tooManySquares();
             if (pos.Piececount[colorOf(pc)][typeOf(pc)] >= PieceListSlots) {
-                std::cout << "Too many " << PieceTypeName[typeOf(pc)] << " pieces for "
-                          << (colorOf(pc) == WHITE ? "white" : "black") << ", max is " << PieceListSlots << "\n";
+                in.say() << "Too many " << PieceTypeName[typeOf(pc)] << " pieces for "
+                         << (colorOf(pc) == WHITE ? "white" : "black") << ", max is " << PieceListSlots << "\n";
                 return false;
             }
             putPiece(pos, pc, s);
@@ -306,94 +330,9 @@ constexpr Bitboard flipRanks(Bitboard b) {
 
 constexpr Square flipSquare(Square s) { return s == NoSquare ? NoSquare : s ^ 56; }
 
-void appendList(std::string& out, const char* name, Bitboard squares) {
-    out += name;
-    out += "{ ";
-    out += squareListText(squares);
-    out += " } ";
-}
-
-void appendCaptive(std::string& out, Square q, Bitboard unbreachedTowers) {
-    if (q == NoSquare || (unbreachedTowers & bit(q))) {
-        out += " - ";
-        return;
-    }
-    out += ' ';
-    out += squareName(q);
-    out += ' ';
-}
-
-}  // namespace
-
-bool setFen(Position& pos, std::string_view text, Thread* owner) {
-    clear(pos);
-    TextReader in(text);
-
-    if (!readBoard(pos, in))
-        return false;
-
-    // The side to move is the character right after the board.
-    if (!in.atEnd())
-        in.get();
-    const char side = in.atEnd() ? '\0' : in.get();
-    pos.sideToMove = side == 'w' ? WHITE : BLACK;
-
-    if (leaderSquare(pos, WHITE) == NoSquare) {
-        std::cout << "No white zarn on board\n";
-        return false;
-    }
-    if (leaderSquare(pos, BLACK) == NoSquare) {
-        std::cout << "No black zarn on board\n";
-        return false;
-    }
-    if (zarnFormCount(pos, WHITE) > 1) {
-        std::cout << "Two or more white zarns on board\n";
-        return false;
-    }
-    if (zarnFormCount(pos, BLACK) > 1) {
-        std::cout << "Two or more black zarns on board\n";
-        return false;
-    }
-
-    int32_t pliesSinceCapture = 0;
-    int32_t fullMove = 0;
-    // A missing number leaves 0; an out-of-range one is cut to the bounds.
-    in.number(pliesSinceCapture);
-    in.number(fullMove);
-    pos.st->pliesSinceCapture = std::clamp(pliesSinceCapture, 0, MaxPliesSinceCapture);
-    // Move numbers below 1 count as 1; the bound keeps the ply arithmetic in range.
-    fullMove = std::clamp(fullMove, 1, MaxFullMoveNumber);
-    pos.plyCount = 2 * (fullMove - 1) + (pos.sideToMove == BLACK ? 1 : 0);
-
-    // The siege globals change only with a text that is accepted.
-    const SiegeSettings before = SiegeSettings::current();
-    if (rescueGeneral || rescueZarn) {
-        SiegeSettings s;
-        if (rescueGeneral)
-            readRescueGeneralExtras(pos, in, s);
-        else
-            readRescueZarnExtras(pos, in, s);
-        const std::string error = siegePlacementError(pos, s);
-        if (!error.empty()) {
-            std::cout << error << "\n";
-            applySiegeSettings(before);
-            return false;
-        }
-        applySiegeSettings(s);
-    }
-
-    computeState(pos);
-    pos.ownerThread = owner;
-
-    if (!boardIsValid(pos)) {
-        std::cout << (lastError.empty() ? std::string("?bad fen board setup") : lastError) << "\n";
-        applySiegeSettings(before);
-        return false;
-    }
-    return true;
-}
-
-std::string toFen(const Position& pos) {
+// The board field: ranks 8 to 1, a letter of PieceLetters for each piece and
+// a digit for each run of empty squares.
+std::string boardField(const Position& pos) {
     std::string out;
     for (int rank = 7; rank >= 0; --rank) {
         int empty = 0;
@@ -413,6 +352,118 @@ std::string toFen(const Position& pos) {
         if (rank > 0)
             out += '/';
     }
+    return out;
+}
+
+void appendList(std::string& out, const char* name, Bitboard squares) {
+    out += name;
+    out += "{ ";
+    out += squareListText(squares);
+    out += " } ";
+}
+
+void appendCaptive(std::string& out, Square q, Bitboard unbreachedTowers) {
+    if (q == NoSquare || (unbreachedTowers & bit(q))) {
+        out += " - ";
+        return;
+    }
+    out += ' ';
+    out += squareName(q);
+    out += ' ';
+}
+
+// setFen, with its messages and the fields it takes going where `in` says.
+bool readPosition(Position& pos, TextReader& in, Thread* owner) {
+    clear(pos);
+
+    if (!readBoard(pos, in))
+        return false;
+    in.take(boardField(pos));
+
+    // The side to move is the character right after the board.
+    if (!in.atEnd())
+        in.get();
+    const char side = in.atEnd() ? '\0' : in.get();
+    pos.sideToMove = side == 'w' ? WHITE : BLACK;
+    in.take(pos.sideToMove == WHITE ? "w" : "b");
+
+    if (leaderSquare(pos, WHITE) == NoSquare) {
+        in.say() << "No white zarn on board\n";
+        return false;
+    }
+    if (leaderSquare(pos, BLACK) == NoSquare) {
+        in.say() << "No black zarn on board\n";
+        return false;
+    }
+    if (zarnFormCount(pos, WHITE) > 1) {
+        in.say() << "Two or more white zarns on board\n";
+        return false;
+    }
+    if (zarnFormCount(pos, BLACK) > 1) {
+        in.say() << "Two or more black zarns on board\n";
+        return false;
+    }
+
+    int32_t pliesSinceCapture = 0;
+    int32_t fullMove = 0;
+    // A missing number leaves 0; an out-of-range one is cut to the bounds.
+    const bool clockRead = in.number(pliesSinceCapture);
+    const bool moveRead = in.number(fullMove);
+    pos.st->pliesSinceCapture = std::clamp(pliesSinceCapture, 0, MaxPliesSinceCapture);
+    // Move numbers below 1 count as 1; the bound keeps the ply arithmetic in range.
+    fullMove = std::clamp(fullMove, 1, MaxFullMoveNumber);
+    pos.plyCount = 2 * (fullMove - 1) + (pos.sideToMove == BLACK ? 1 : 0);
+    if (clockRead)
+        in.take(std::to_string(pos.st->pliesSinceCapture));
+    if (moveRead)
+        in.take(std::to_string(fullMove));
+
+    // The siege globals change only with a text that is accepted.
+    const SiegeSettings before = SiegeSettings::current();
+    if (rescueGeneral || rescueZarn) {
+        SiegeSettings s;
+        if (rescueGeneral)
+            readRescueGeneralExtras(pos, in, s);
+        else
+            readRescueZarnExtras(pos, in, s);
+        const std::string error = siegePlacementError(pos, s);
+        if (!error.empty()) {
+            in.say() << error << "\n";
+            applySiegeSettings(before);
+            return false;
+        }
+        applySiegeSettings(s);
+    }
+
+    computeState(pos);
+    pos.ownerThread = owner;
+
+    if (!boardIsValid(pos)) {
+        in.say() << (lastError.empty() ? std::string("?bad fen board setup") : lastError) << "\n";
+        applySiegeSettings(before);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool setFen(Position& pos, std::string_view text, Thread* owner) {
+    TextReader in(text, std::cout);
+    return readPosition(pos, in, owner);
+}
+
+std::string positionTextAsRead(std::string_view text) {
+    const SiegeSettingsScope unchanged;
+    std::ostream unsaid(nullptr);
+    std::string fields;
+    TextReader in(text, unsaid, &fields);
+    Position scratch;
+    return readPosition(scratch, in, nullptr) ? fields : std::string();
+}
+
+std::string toFen(const Position& pos) {
+    std::string out = boardField(pos);
     const bool black = pos.sideToMove == BLACK;
     out += black ? " b " : " w ";
     out += std::to_string(pos.st->pliesSinceCapture);

@@ -34,6 +34,18 @@ extern bool validateLeaderSafety;
 // Sets the position from the text; false (with a message printed) on failure.
 bool setFen(Position& pos, std::string_view text, Thread* owner);
 
+// What setFen takes from the text, under the current game type and rules,
+// written as a position text of its own: the fields in the order read, each
+// as toFen writes it (the board, "w" or "b", the counters that were read,
+// the captive squares, the alive flags as "1" or "0", each square list read
+// whole). What the reader passes over is left out: the letters of a board
+// that are no pieces, the part of a word it does not read, unknown words, a
+// broken list, and all after them. Read again, alone or followed by
+// "startpos" as in a game record, it gives the same position. Empty when
+// setFen refuses the text. Prints nothing and leaves the siege globals as
+// they are.
+[[nodiscard]] std::string positionTextAsRead(std::string_view text);
+
 [[nodiscard]] std::string toFen(const Position& pos);
 
 // Stores a position text into the position's _initialFen, cut to fit.

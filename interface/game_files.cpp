@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "board/display.h"
+#include "board/fen.h"
 #include "board/piece.h"
 #include "board/rule_settings.h"
 #include "board/values.h"
@@ -60,6 +61,48 @@ struct HeldGameSettings {
         setMessageLevel(intText(level), false);
     }
 };
+
+// The text of a game file, less its last line end, for a record: "fen", a
+// position text, "startpos moves" and the moves (game_record.h).
+std::string gameFileText(const std::string& record) {
+    // The position as the replay reads it: the fields that the reader takes
+    // from the position text, each as the reader understood it (a number
+    // without the word glued to it, a square by its name). A set-up text
+    // keeps every word typed in the record, and "open" would read one
+    // holding "gameoptions" as the start of the block, or one holding
+    // "startpos" as the end of the position; the words the reader passes
+    // over are no part of the game and are not written.
+    std::istringstream words(record);
+    std::string word;
+    if (words >> word && word == "fen") {
+        if (const std::string position = positionTextAsRead(positionTextWords(words)); !position.empty()) {
+            std::string text = position + " " + writeGameOptions() + " startpos moves";
+            while (words >> word)
+                text += " " + word;
+            return text;
+        }
+    }
+
+    // A position the reader refuses (the rules changed under it) is written
+    // as it stands, with single blanks, less the words from one holding
+    // "gameoptions" on: "open" refuses it alike, unless it read the game's
+    // settings from such a word.
+    std::string text = collapseSpaces(record.substr(std::min<size_t>(4, record.size())));
+    size_t at = text.find("startpos");
+    const size_t stray = text.find("gameoptions");
+    if (stray != std::string::npos && stray < at) {
+        size_t from = stray;
+        while (from > 0 && !isBlank(text[from - 1]))
+            --from;
+        text.erase(from, at == std::string::npos ? std::string::npos : at - from);
+        at = text.find("startpos");
+    }
+    if (at == std::string::npos)
+        text += writeGameOptions() + " startpos moves";
+    else
+        text.replace(at, 8, writeGameOptions() + " startpos");
+    return text;
+}
 
 }  // namespace
 
@@ -189,28 +232,7 @@ bool saveGame(const std::string& fileName, const std::string& record, bool verbo
         return false;
     };
 
-    // The record less its leading "fen ", with single blanks, and the
-    // options block before "startpos".
-    std::string text = collapseSpaces(record.substr(std::min<size_t>(4, record.size())));
-    size_t at = text.find("startpos");
-    // A set-up position's text is kept as typed, with any words after its
-    // fields, which the position reader leaves unread. From a word holding
-    // "gameoptions" on they are left out: "open" would take that word for
-    // the start of the block and read the game's settings from it.
-    const size_t stray = text.find("gameoptions");
-    if (stray != std::string::npos && stray < at) {
-        size_t word = stray;
-        while (word > 0 && !isBlank(text[word - 1]))
-            --word;
-        text.erase(word, at == std::string::npos ? std::string::npos : at - word);
-        at = text.find("startpos");
-    }
-    if (at == std::string::npos)
-        text += writeGameOptions() + " startpos moves";
-    else
-        text.replace(at, 8, writeGameOptions() + " startpos");
-
-    switch (writeWholeFile(fileName, text + "\n")) {
+    switch (writeWholeFile(fileName, gameFileText(record) + "\n")) {
     case FileWriteOutcome::Written:
         break;
     case FileWriteOutcome::NotCreated:

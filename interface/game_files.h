@@ -2,11 +2,13 @@
 // ("open"), and rewritten as "backup.txt" after every move; and the
 // game-options block they carry, whose syntax "ucinewgame" also accepts.
 //
-// A game file is the position text with single blanks, the options block
-// (the game type, the nine rule settings and six console search settings,
-// one "key value" per line between "gameoptions [" and "]"), then
+// A game file is the position text as the position reader took it (its
+// fields with single blanks, none of the words it passed over), the options
+// block (the game type, the nine rule settings and six console search
+// settings, one "key value" per line between "gameoptions [" and "]"), then
 // " startpos moves" and the move texts, and a line end. When read back,
-// line breaks and blanks only separate words.
+// line breaks and blanks only separate words. So save and open give the
+// same game for any position text the reader takes, whatever words it holds.
 //
 // A save writes through links to the real file, keeps its permissions, and
 // never damages it: the text replaces the old one only once it has been

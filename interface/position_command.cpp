@@ -17,6 +17,13 @@ namespace varlok {
 
 StateQueueOwner positionStates;
 
+std::string positionTextWords(std::istream& words) {
+    std::string text;
+    for (std::string word; words >> word && word != "moves";)
+        text += word + " ";
+    return text;
+}
+
 bool positionCommand(Position& pos, std::istream& words, StateQueueOwner& owner) {
     std::string word;
     std::string text;
@@ -26,8 +33,7 @@ bool positionCommand(Position& pos, std::istream& words, StateQueueOwner& owner)
         text = startFen;
         words >> word;  // normally "moves"; skipped whatever it is
     } else if (word == "fen") {
-        while (words >> word && word != "moves")
-            text += word + " ";
+        text = positionTextWords(words);
     } else {
         return false;
     }

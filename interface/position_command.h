@@ -14,6 +14,10 @@ namespace varlok {
 // The owner of the records that the command loop's position links into.
 extern StateQueueOwner positionStates;
 
+// The words of a position text after "fen", up to the word "moves" (taken
+// too) or the end, each followed by a blank; the moves come after them.
+std::string positionTextWords(std::istream& words);
+
 // "startpos" [word [move ...]] or "fen" field ... ["moves" move ...].
 // True when the text and all its moves were set up. A text the reader
 // rejects leaves the position and its owner as they were; moves before a

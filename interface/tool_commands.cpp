@@ -106,9 +106,7 @@ bool convertMovesToSan(Position& pos, const std::string& text, std::string& resu
     std::string word;
     if (!(words >> word) || word != "fen")
         return false;
-    std::string fen;
-    while (words >> word && word != "moves")
-        fen += word + " ";
+    const std::string fen = positionTextWords(words);
 
     Position scratch;
     if (!setFen(scratch, fen, pos.ownerThread))

@@ -106,6 +106,6 @@ TEST(BoardIntegrity, ConsoleRefusesTheExchangeIntoATower) {
     EXPECT_NE(out.find("Invalid Move: c5d5\n[ M ] cannot move like that\n"), std::string::npos) << out;
     EXPECT_NE(out.find("ok, moved c5e5\n"), std::string::npos) << out;
     const std::string backup = readFile(dir + "/backup.txt");
-    EXPECT_EQ(backup.substr(0, 28), " k7/8/8/2MW4/8/8/8/7K w 0 1 ") << backup;
+    EXPECT_EQ(backup.substr(0, 27), "k7/8/8/2MW4/8/8/8/7K w 0 1 ") << backup;
     EXPECT_NE(backup.find(" startpos moves c5e5"), std::string::npos) << backup;
 }

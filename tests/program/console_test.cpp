@@ -350,13 +350,25 @@ TEST(GameFiles, ABlockWithoutItsEndBraceGivesNoWordToTheGame) {
     EXPECT_EQ(readFile(dir + "/third"), newGame);
 }
 
-// Save, open, save: the same file and the same settings, for games of each
-// type, from the start and set up, with and without settings of their own.
-// The file opens the same also after an editor put a UTF-8 byte-order mark
-// before it.
+// Save, open, save: the same game, the same file and the same settings, for
+// games of each type, from the start and set up, with and without settings
+// of their own. The game is compared as "d" shows it at message level 2:
+// board, captives, position text and legal moves. The file opens the same
+// also after an editor put a UTF-8 byte-order mark before it.
+//
+// A set-up text is saved as the position reader took it, whatever words it
+// holds: a number glued to a word is read and the word after it is not, the
+// side to move is the first letter of its word, a board skips the letters
+// that are no pieces, a square is read from the first two letters of its
+// word and an alive flag is "1" or not; words the reader leaves unread may
+// hold "gameoptions", the word that begins the file's block, or "startpos",
+// the word that ends a position text.
 TEST(GameFiles, SaveOpenSaveGivesTheSameFileAndSettings) {
     const std::string dir = makeWorkDir();
-    const char* const games[] = {
+    const std::string rescueGeneral =
+        "ucinewgame board rescuegeneral\nsp wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w 0 1 ";
+    const std::string rescueZarn = "ucinewgame board rescuezarn\nsp wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1 ";
+    const std::string games[] = {
         "",
         "m e2e3\nm e7e6\n",
         "ucinewgame board basic\nmt 2.5\nmtb 4\nm e2e3\nm e7e6\n",
@@ -368,27 +380,57 @@ TEST(GameFiles, SaveOpenSaveGivesTheSameFileAndSettings) {
         // Words after a set-up position's fields that read as the start of
         // a block.
         "sp k7/8/8/8/8/8/8/7K w 0 1 gameoptions [ defaultMoveTime 7 ]\nmt 0.5\n",
+        // Numbers glued to words, also with moves after the set-up.
+        "sp wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 37gameoptions 12\n",
+        "sp k7/8/8/8/8/8/8/7K b 5 12gameoptions\n",
+        "sp k7/8/8/8/8/8/8/7K w 3gameoptions 9 startpos moves h1g1 a8b8\n",
+        // The side to move and the board.
+        "sp k7/8/8/8/8/8/8/7K wgameoptions 3 4\n",
+        "sp gameoptions/8/8/8/8/8/8/7K w 0 1\n",
+        // Captive squares, list squares, alive flags, and a stray word.
+        rescueGeneral + "e4gameoptions\n",
+        rescueGeneral + "- Tower { d4gameoptions e4 } Breached { e4 }\n",
+        rescueGeneral + "e4 xstartposy ] Tower { d4 }\n",
+        rescueZarn + "- 1gameoptions - 1\n",
+        rescueZarn + "- 1 xstartpos 1\n",
     };
     const std::string listed = "game\nmsglevel\nsave ";
+    const std::string shown = "\nmsglevel 2\nd\nisready\n";
     // The "game" listing and the message level, up to the save's answer.
     auto settings = [](const std::string& out) {
         const size_t from = out.rfind("\nGame settings:");
         const size_t to = out.rfind("Saved game to ");
         return from == std::string::npos || to == std::string::npos || to < from ? out : out.substr(from, to - from);
     };
-    for (const char* game : games) {
-        const std::string before = answers(runProgram(programCommand(), game + listed + "first\n", {}, dir));
+    // The game as "d" shows it after the save of the named file, from its
+    // board on: a message of the position reader on words it does not know
+    // is no part of the game.
+    auto game = [](const std::string& out, const std::string& name) {
+        const size_t saved = out.find("Saved game to " + name + "\nok, Message level set to 2\n");
+        const size_t from = out.find(" +---", saved);
+        const size_t to = out.find("readyok\n", from);
+        return saved == std::string::npos || from == std::string::npos || to == std::string::npos
+                   ? out
+                   : out.substr(from, to - from);
+    };
+    for (const std::string& setUp : games) {
+        const std::string before =
+            answers(runProgram(programCommand(), setUp + listed + "first" + shown, {}, dir));
+        ASSERT_NE(game(before, "first").find(" to move"), std::string::npos) << setUp << before;
         const std::string file = readFile(dir + "/first");
         std::ofstream(dir + "/marked") << "\xEF\xBB\xBF" << file;
         const std::string after = answers(runProgram(
-            programCommand(), "open first\n" + listed + "second\nopen marked\n" + listed + "third\n", {}, dir));
+            programCommand(), "open first\n" + listed + "second" + shown + "open marked\n" + listed + "third" + shown,
+            {}, dir));
         const std::string savedSecond = "Saved game to second\n";
         const size_t second = after.find(savedSecond);
-        ASSERT_NE(second, std::string::npos) << game << after;
-        EXPECT_EQ(settings(after.substr(0, second + savedSecond.size())), settings(before)) << game;
-        EXPECT_EQ(readFile(dir + "/second"), file) << game;
-        EXPECT_EQ(settings(after), settings(before)) << game << "marked";
-        EXPECT_EQ(readFile(dir + "/third"), file) << game << "marked";
+        ASSERT_NE(second, std::string::npos) << setUp << after;
+        EXPECT_EQ(settings(after.substr(0, second + savedSecond.size())), settings(before)) << setUp;
+        EXPECT_EQ(readFile(dir + "/second"), file) << setUp;
+        EXPECT_EQ(settings(after), settings(before)) << setUp << "marked";
+        EXPECT_EQ(readFile(dir + "/third"), file) << setUp << "marked";
+        EXPECT_EQ(game(after, "second"), game(before, "first")) << setUp;
+        EXPECT_EQ(game(after, "third"), game(before, "first")) << setUp << "marked";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/bitboard.h"
 #include "board/fen.h"
@@ -489,6 +490,139 @@ TEST_F(Fen, ArbitraryTextNeverBreaksTheReader) {
             const ReadResult r2 = read(again, written);
             ASSERT_TRUE(r2.ok) << text << " -> " << written << ": " << r2.out;
             ASSERT_EQ(toFen(again), written) << text;
+        }
+    }
+}
+
+// What the reader took from a text: its fields as toFen writes them, and
+// none of the rest. A number glued to a word is taken without the word (the
+// reader goes on from there), the side to move is the first letter of its
+// word, the board drops the letters that are no pieces, a square is its
+// first two letters, an alive flag is "1" or not, and unknown words, broken
+// lists and what follows them are left out.
+TEST_F(Fen, TextAsReadHoldsWhatTheReaderTook) {
+    const std::string rg = "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w 0 1";
+    const std::string rz = "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1";
+    struct Case {
+        int type;
+        std::string text;
+        std::string read;  // "" for a text the reader refuses
+    };
+    const Case cases[] = {
+        {1, "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 37gameoptions 12",
+         "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 37"},
+        {1, "k7/8/8/8/8/8/8/7K b 5 12gameoptions [ x ]", "k7/8/8/8/8/8/8/7K b 5 12"},
+        {1, "k7/8/8/8/8/8/8/7K wgameoptions 3 4", "k7/8/8/8/8/8/8/7K w"},
+        {1, "k7/8/8/8/8/8/8/7K b5 3 4", "k7/8/8/8/8/8/8/7K b 5 3"},
+        {1, "gameoptions/8/8/8/8/8/8/7K w 0 1", "gamsins1/8/8/8/8/8/8/7K w 0 1"},
+        {1, "k/8/8/8/8/8/8/K1Q w", "k7/8/8/8/8/8/8/K1M5 w"},
+        {1, "k7/8/8/8/8/8/8/7K", "k7/8/8/8/8/8/8/7K b"},
+        {1, "k7/8/8/8/8/8/8/7K w 99999999999 5", "k7/8/8/8/8/8/8/7K w 1000000"},
+        {1, "k7/8/8/8/8/8/8/7K w -5 0 e4 Tower { d4 }", "k7/8/8/8/8/8/8/7K w 0 1"},
+        {1, "k7/8/8/8/8/8/8/8 w 0 1", ""},
+        {3, rg + " startpos moves", rg},
+        {3, rg + " e4gameoptions", rg + " E4"},
+        {3, "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW w 0 1gameoptions e4", rg + " -"},
+        {3, rg + " - Tower { d4gameoptions e4 } Gates { a1 }", rg + " - Tower { D4 E4 }"},
+        {3, rg + " - Breached { d4 x9 } WinSquaresWhite { a1 }", rg + " -"},
+        {3, rg + " - Tower d4 { e4 }", rg + " -"},
+        {3, rg + " c3", ""},
+        {4, rz + " - 1gameoptions - 1", rz + " - 0 - 1"},
+        {4, rz + " - 1 xstartpos 1", rz + " - 1 - 1"},
+        {4, rz + " h6", rz + " H6 0 - 0"},
+        {4, rz + " - 1 - 1 TowerWhite { h5 h6 } BreachedWhite { h5gameoptions } startpos",
+         rz + " - 1 - 1 TowerWhite { H5 H6 } BreachedWhite { H5 }"},
+    };
+    for (const Case& c : cases) {
+        useGameType(c.type);
+        const SiegeSettings before = SiegeSettings::current();
+        ::testing::internal::CaptureStdout();
+        const std::string read = positionTextAsRead(c.text);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.text;
+        EXPECT_EQ(read, c.read) << c.text;
+        const SiegeSettings after = SiegeSettings::current();
+        EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0) << c.text;
+    }
+}
+
+// Whatever the text, what the reader took reads as the same position, also
+// with "startpos" after it as in a game record, and reads as itself; it
+// never holds a word of the game file ("gameoptions", "startpos", "moves").
+TEST_F(Fen, TextAsReadGivesTheSamePosition) {
+    const std::vector<std::string> boards = {"k7/8/8/8/8/8/8/7K", "gameoptions/8/8/8/8/8/8/7K",
+                                             "k/8/8/8/8/8/8/K1Qeo", "wfwha3/wkswa3/wn6/aa6/6AA/6NW/3AWSKW/3AHWFW",
+                                             "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW"};
+    // Texts made of a board, a side, two counters, the captives, square lists
+    // and stray words, each now and then glued to the one before.
+    const std::vector<std::string> sides = {"w", "b", "wgameoptions", "x", "b5"};
+    const std::vector<std::string> counters[] = {{"0", "1", "37", "12", "-5"},
+                                                 {"99999999999", "9x", "37gameoptions", "1startpos"}};
+    const std::vector<std::string> captives[] = {
+        {"-", "e4", "E4gameoptions", "d5 Tower"},
+        {"- 1 - 1", "h6 1 - 0", "- 1gameoptions a3 1", "- 0 xstartpos 1", "h5 1"}};
+    const std::vector<std::string> lists[] = {
+        {"Tower { d4 e4 d5 e5 }", "Breached { e4gameoptions }", "WinSquaresWhite { a4 a3 }", "WinSquaresBlack { }",
+         "Tower { d4 x9 }", "Tower d4"},
+        {"TowerWhite { h5 h6 }", "BreachedWhite { h5 }", "TowerBlack { a3 }", "BreachedBlack { a3 a4 }",
+         "DropoffSquaresWhite { a1 b1 }", "DropoffSquaresBlack { h8gameoptions }"}};
+    const std::vector<std::string> strays = {"-", "1", "e4", "x9", "xstartpos", "startpos", "]", "gameoptions", "{",
+                                             "}", "Tower", "TowerWhite"};
+    auto sameState = [](const Position& a, const Position& b) {
+        return std::memcmp(a.boardPieces, b.boardPieces, sizeof a.boardPieces) == 0 &&
+               std::memcmp(a.pieceList, b.pieceList, sizeof a.pieceList) == 0 && a.sideToMove == b.sideToMove &&
+               a.plyCount == b.plyCount && a.st->pliesSinceCapture == b.st->pliesSinceCapture &&
+               a.st->key == b.st->key && a.st->siegeScore == b.st->siegeScore &&
+               a.siege1CaptiveSquare == b.siege1CaptiveSquare &&
+               a.siege1LastCaptiveSquare == b.siege1LastCaptiveSquare && a.siege1Towers == b.siege1Towers &&
+               a.siege1Breached == b.siege1Breached &&
+               std::memcmp(a.siege2CaptiveSquare, b.siege2CaptiveSquare, sizeof a.siege2CaptiveSquare) == 0 &&
+               std::memcmp(a.siege2LastCaptiveSquare, b.siege2LastCaptiveSquare,
+                           sizeof a.siege2LastCaptiveSquare) == 0 &&
+               std::memcmp(a.siege2Towers, b.siege2Towers, sizeof a.siege2Towers) == 0 &&
+               std::memcmp(a.siege2Breached, b.siege2Breached, sizeof a.siege2Breached) == 0 &&
+               std::memcmp(a.siege2CaptiveAlive, b.siege2CaptiveAlive, sizeof a.siege2CaptiveAlive) == 0;
+    };
+    SmallFastRandom rng(5);
+    auto pick = [&rng](const std::vector<std::string>& from) {
+        return (rng.rand64() % 8 == 0 ? "" : " ") + from[rng.rand64() % from.size()];
+    };
+    for (int type : {1, 3, 4}) {
+        useGameType(type);
+        int accepted = 0;
+        int withLists = 0;
+        for (int i = 0; i < 1000; ++i) {
+            std::string text = boards[rng.rand64() % boards.size()] + pick(sides);
+            for (int n = 0; n < 2; ++n)
+                text += pick(counters[rng.rand64() % 4 == 0]);
+            const int rescue = std::max(0, type - 3);
+            if (type != 1 && rng.rand64() % 4 != 0)
+                text += pick(captives[rescue]);
+            for (int n = int(rng.rand64() % 6); n > 0; --n)
+                text += pick(rng.rand64() % 4 != 0 ? lists[rescue] : strays);
+            Position pos;
+            const bool ok = read(pos, text).ok;
+            const SiegeSettings settings = SiegeSettings::current();
+            const std::string taken = positionTextAsRead(text);
+            ASSERT_EQ(taken.empty(), !ok) << text;
+            if (!ok)
+                continue;
+            ++accepted;
+            withLists += taken.find('{') != std::string::npos;
+            for (const char* word : {"gameoptions", "startpos", "moves"})
+                ASSERT_EQ(taken.find(word), std::string::npos) << text << " -> " << taken;
+            for (const std::string& again : {taken, taken + " startpos"}) {
+                Position other;
+                const ReadResult r = read(other, again);
+                ASSERT_TRUE(r.ok) << text << " -> " << again << ": " << r.out;
+                ASSERT_TRUE(sameState(pos, other)) << text << " -> " << again;
+                const SiegeSettings otherSettings = SiegeSettings::current();
+                ASSERT_EQ(std::memcmp(&otherSettings, &settings, sizeof settings), 0) << text << " -> " << again;
+            }
+            ASSERT_EQ(positionTextAsRead(taken), taken) << text;
+        }
+        EXPECT_GT(accepted, 500) << type;
+        if (type != 1) {
+            EXPECT_GT(withLists, 30) << type;
         }
     }
 }

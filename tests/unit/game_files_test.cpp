@@ -134,20 +134,27 @@ TEST_F(GameFilesTest, FailedSavesSayNoAndLoseNothing) {
     EXPECT_EQ(fileText(dir_ + "/short").substr(0, 14), "\ngameoptions [");
 }
 
-// The words after a set-up position's fields stay in its record, but from a
-// word holding "gameoptions" on they are not written: "open" would read the
-// game's settings from there instead of from the file's block.
-TEST_F(GameFilesTest, SaveLeavesOutWordsThatWouldReadAsTheBlock) {
+// A save writes the position as the reader took it. A set-up position's
+// record keeps every word typed, but the words the reader leaves unread, and
+// the rest of a word it reads only in part, are not written: "open" would
+// read one holding "gameoptions" as the start of the block, and one holding
+// "startpos" as the end of the position. A position the reader refuses is
+// written as it stands, less the words from one holding "gameoptions" on.
+TEST_F(GameFilesTest, SaveWritesThePositionAsTheReaderTookIt) {
     const std::string head = "k7/8/8/8/8/8/8/7K w 0 1";
     const std::string block = writeGameOptions();
     const std::pair<std::string, std::string> cases[] = {
         {"fen " + head + " gameoptions [ defaultMoveTime 7 ] startpos moves h1g1",
          head + " " + block + " startpos moves h1g1\n"},
-        {"fen " + head + " extra xgameoptions [ startpos moves", head + " extra " + block + " startpos moves\n"},
+        {"fen " + head + " extra xgameoptions [ startpos moves", head + " " + block + " startpos moves\n"},
         {"fen " + head + " gameoptions", head + " " + block + " startpos moves\n"},
-        // Kept: words that open reads as no block.
-        {"fen " + head + " [ defaultMoveTime 7 ] startpos moves", head + " [ defaultMoveTime 7 ] " + block +
-                                                                     " startpos moves\n"},
+        {"fen " + head + " [ defaultMoveTime 7 ] startpos moves", head + " " + block + " startpos moves\n"},
+        {"fen  k7/8/8/8/8/8/8/7K w 37gameoptions 12 startpos moves  h1g1 a8b8 ",
+         "k7/8/8/8/8/8/8/7K w 37 " + block + " startpos moves h1g1 a8b8\n"},
+        {"fen k7/8/8/8/8/8/8/K7 b 1 9x startpos x moves", "k7/8/8/8/8/8/8/K7 b 1 9 " + block + " startpos moves\n"},
+        // Refused positions.
+        {"fen x extra xgameoptions [ startpos moves", "x extra " + block + " startpos moves\n"},
+        {"fen x [ defaultMoveTime 7 ] startpos moves", "x [ defaultMoveTime 7 ] " + block + " startpos moves\n"},
     };
     const std::string path = dir_ + "/game";
     for (const auto& [record, file] : cases) {
