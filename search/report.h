@@ -36,8 +36,9 @@ public:
     // A console search whose game goes on: set root to the game after the move.
     virtual void rebuildRoot(Position& root) { (void)root; }
 
-    // The search is over. In UCI form this runs before "bestmove" is
-    // written, so the front end's next command never finds the engine busy.
+    // The search is over: its last lines, "bestmove" among them, are out.
+    // A command read after those lines waits for this end (the search is
+    // marked as ending first), so it never finds the engine busy.
     virtual void finished() {}
 };
 
