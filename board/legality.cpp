@@ -156,17 +156,14 @@ void placeLeaderCapture(Position& after, const Position& pos, Move m) {
 //   attacks along others;
 // - a Zarn_archer's exchange with its side's only Bondsman: the side goes
 //   from two leaders to one, a Zarn, which Swords cannot take.
-// In check, the leader in check must be safe afterwards: becoming led by
-// two pieces does not answer a check. Out of check, a side then led by two
-// pieces is safe; a side led by one needs that one safe. A dropoff that
-// takes the other side's single leader is not made but placed (see
-// placeLeaderCapture): the test never asks the move maker to take a leader.
+// A side then led by two pieces is safe, in check or not: the opponent may
+// take one of them and the game goes on. A side led by one needs that one
+// safe. A dropoff that takes the other side's single leader is not made
+// but placed (see placeLeaderCapture): the test never asks the move maker
+// to take a leader.
 // Kept out of line: the copy is large and these moves are rare.
 [[gnu::noinline]] bool leaderSafeAfter(const Position& pos, Move m) {
     const Color us = pos.sideToMove;
-    const Color them = ~us;
-    const Square ksq = leaderSquare(pos, us);
-    const bool inCheck = pos.st->checkers != 0;
 
     Position after;
     copyPosition(after, pos);
@@ -176,21 +173,22 @@ void placeLeaderCapture(Position& after, const Position& pos, Move m) {
     else
         do_move(after, m, st, false);
 
-    Square k;
-    if (inCheck) {
-        k = fromSquare(m) == ksq ? toSquare(m) : ksq;
-        const Piece leader = after.boardPieces[k];
-        if (leader == NoPiece || colorOf(leader) != us)
-            return false;  // the leader walked into a tower
-    } else {
-        if (hasTwoLeaders(after, us))
-            return true;
-        k = leaderSquare(after, us);
-        if (k == NoSquare)
-            return false;
-    }
+    if (hasTwoLeaders(after, us))
+        return true;
+    const Square k = leaderSquare(after, us);
+    if (k == NoSquare)
+        return false;  // the leader walked into a tower
     const Bitboard occ = occupied(after);
-    return !(leaderCheckers(after, us) & squareAttackers(after, k, occ, occ, them));
+    return !(leaderCheckers(after, us) & squareAttackers(after, k, occ, occ, ~us));
+}
+
+[[gnu::noinline]] bool isListedEvasion(const Position& pos, Move m) {
+    ScoredMove replies[MoveListCapacity];
+    const ScoredMove* const end = generateEvasions(pos, replies);
+    for (const ScoredMove* r = replies; r != end; ++r)
+        if (r->move == m)
+            return true;
+    return false;
 }
 
 bool legalForTwoLeaders(const Position& pos, Move m) {
@@ -553,6 +551,11 @@ bool isPL(const Position& pos, Move m) {
     const Bitboard checkers = pos.st->checkers;
     if (!checkers)
         return true;
+    // A dropoff that brings our own captive back as a second leader needs
+    // no leader safe afterwards, so no test of safety sorts out which such
+    // replies there are: the evasion generator's list says it.
+    if (action == Dropoff && from == ownZarnDropoffSquare(pos)) [[unlikely]]
+        return isListedEvasion(pos, m);
     const Square ksq = leaderSquare(pos, us);
     if (from == ksq)
         return true;

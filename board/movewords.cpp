@@ -104,6 +104,19 @@ bool dropoffReleasesZarn(const Position& pos, Move m, Color& released) {
     return true;
 }
 
+Square ownZarnDropoffSquare(const Position& pos) {
+    const Color us = pos.sideToMove;
+    const Square q = pos.siege2CaptiveSquare[us];
+    if (!rescueZarn || !rules.bondsmenLeaders || q == NoSquare || !siege2CaptiveOnDropoff(pos, us, q))
+        return NoSquare;
+    // The carrier is ours, and the captive it drops is ours: White's is
+    // dropped first where both stand.
+    const Piece carrier = pos.boardPieces[q];
+    if (carrier == NoPiece || colorOf(carrier) != us || (us == BLACK && siege2CaptiveOnDropoff(pos, WHITE, q)))
+        return NoSquare;
+    return pos.Piececount[us][Bondsman] > 0 && zarnFormCount(pos, us) == 0 ? q : NoSquare;
+}
+
 Move makeNormalMove(const Position& pos, Square from, Square to) {
     return moveWord(from, to, relocationAction(pos, from, to), NORMAL);
 }

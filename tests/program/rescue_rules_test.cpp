@@ -1,5 +1,6 @@
 // Rules that every command must tell alike: a "rescuezarn" dropoff is legal
-// exactly when the mover's leader is safe on the board the move leaves, a
+// exactly when the mover's leader is safe on the board the move leaves or
+// the mover is then led by two pieces, in check as out of it, a
 // Zarn_archer that exchanges with its side's only Bondsman is judged as the
 // Zarn it becomes, and a "rescuegeneral" win square on both colours' lists
 // wins for White, in the judge and in the search; a "rescuezarn" captive
@@ -45,6 +46,14 @@ const std::vector<LegalityCase> DropoffCases = {
     // The same with the piece on c4 a Warrior that gives check.
     {"rescuezarn", "7f/8/8/1A6/2w5/8/4K3/8 w 0 1 - 0 B5 1 DropoffSquaresBlack { B5 }", "b5c4", "b5b6", true,
      "Axc4", 14, 2, "401"},
+    // White, led by its Bondsman alone, carries its own captive on its
+    // dropoff square a1. The Black Warrior's check from c3 is no mate: the
+    // Bondsman takes it and leaves the captive as a Zarn, so White is led
+    // by two pieces and may leave the Bondsman attacked by the Archer.
+    {"rescuezarn", "7f/8/8/2w5/3a4/8/S6m/FS6 b 0 1 A1 1 - 1 BreachedWhite { H5 }", "c5c3", "a1c3", true, "Wc3+",
+     42, 3, "11905"},
+    {"rescuezarn", "7f/8/8/8/3a4/2w5/S6m/FS6 w 0 1 A1 1 - 1 BreachedWhite { H5 }", "a1c3", "d4c3", true, "Fxc3", 1,
+     3, "572"},
 };
 
 // A Zarn_archer beside its side's only Bondsman trades ranks with it: the

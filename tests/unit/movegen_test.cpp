@@ -493,6 +493,8 @@ struct DropoffsSeen {
     int checkerTaken = 0;       // legal dropoff captures of the checker
     int releasedZarnAttacks = 0;  // dropoffs refused because the released enemy Zarn attacks our leader
     int ownZarnReleased = 0;    // legal dropoffs that bring the mover's own Zarn back
+    int twoLeadersInCheck = 0;  // legal dropoffs in check that leave the mover led by two pieces
+    int twoLeadersAttacked = 0;  // of those, the ones that leave the leader that was in check attacked
 };
 
 // What follows the board of a carrier placement: the side to move, then
@@ -576,7 +578,8 @@ std::string dropoffPlacement(TestRng& rng) {
 
 // Random placements around a carrier on a dropoff square: every legal
 // move leaves the mover's single leader unattacked, every dropoff capture
-// that leaves that leader safe is legal, and the engine's moves are the
+// that leaves that leader safe or the mover led by two pieces is legal (in
+// check, when it replies to the check), and the engine's moves are the
 // reference's in every respect checkNode knows.
 TEST(DropoffPlacements, LegalExactlyWhenTheLeaderIsSafeAfterwards) {
     testing::RuleSettingsGuard guard;
@@ -639,9 +642,10 @@ TEST(DropoffPlacements, LegalExactlyWhenTheLeaderIsSafeAfterwards) {
             ASSERT_FALSE(attacked) << fen << " move " << moveListText({m});
         }
 
-        // Each dropoff the rules give is legal exactly when the leader is
-        // safe afterwards: in check, the leader in check; else the single
-        // leader the mover then has.
+        // Each dropoff the rules give is legal exactly when the mover is
+        // then led by two pieces or its single leader is safe, in check as
+        // out of it; in check it must also be one of the replies.
+        const std::vector<Move> replies = inCheck ? sorted(movesOf(generateEvasions, pos)) : std::vector<Move>{};
         const Square leader = leaderSquare(pos, us);
         for (const Move m : slowCandidates(pos)) {
             if (captiveAction(m) != Dropoff || slowOverfills(pos, m))
@@ -657,13 +661,11 @@ TEST(DropoffPlacements, LegalExactlyWhenTheLeaderIsSafeAfterwards) {
 
             PositionState st;
             do_move(pos, m, st);
-            bool safe;
-            if (inCheck) {
-                const Square k = fromSquare(m) == leader ? to : leader;
-                safe = pos.boardPieces[k] != NoPiece && colorOf(pos.boardPieces[k]) == us &&
-                       !slowSquareAttacked(pos, us, k);
-            } else
-                safe = !isSingleLeader(pos, us) || (leaderSquare(pos, us) != NoSquare && !slowLeaderAttacked(pos, us));
+            const bool twoLeaders = !isSingleLeader(pos, us);
+            const bool safe = twoLeaders || (leaderSquare(pos, us) != NoSquare && !slowLeaderAttacked(pos, us));
+            const Square checked = fromSquare(m) == leader ? to : leader;
+            const bool leaderKeptSafe = pos.boardPieces[checked] != NoPiece && colorOf(pos.boardPieces[checked]) == us &&
+                                        !slowSquareAttacked(pos, us, checked);
             // Where the released enemy Zarn stands towards our single leader.
             bool zarnAttacks = false, carrierBlocks = false;
             const Square k = leaderSquare(pos, us);
@@ -677,9 +679,19 @@ TEST(DropoffPlacements, LegalExactlyWhenTheLeaderIsSafeAfterwards) {
 
             const bool isLegal = std::binary_search(legal.begin(), legal.end(), m);
             const std::string where = fen + " move " + moveListText({m});
+            // In check only the replies to it are candidates: the leader's
+            // flights and the checker taken or blocked.
+            const bool candidate = !inCheck || std::binary_search(replies.begin(), replies.end(), m);
             if (capture) {
-                ASSERT_EQ(isLegal, safe) << where;
+                ASSERT_EQ(isLegal, safe && candidate) << where;
             }
+            // Taking the only checker is a reply, and with two leaders
+            // afterwards a legal one whatever then attacks them.
+            if (inCheck && twoLeaders && checker && !moreThanOne(pos.st->checkers)) {
+                ASSERT_TRUE(isLegal) << where;
+            }
+            seen.twoLeadersInCheck += inCheck && twoLeaders && isLegal;
+            seen.twoLeadersAttacked += inCheck && twoLeaders && isLegal && !leaderKeptSafe;
             if (!isLegal && safe)
                 continue;  // a non-capture the reference keeps: checkNode compared the lists
             seen.capturesLegal += capture && isLegal;
@@ -699,12 +711,13 @@ TEST(DropoffPlacements, LegalExactlyWhenTheLeaderIsSafeAfterwards) {
               << " last Zarn form taken " << seen.lastZarnFormTaken << " (refused " << seen.lastZarnFormRefused
               << ") carrier blocks " << seen.carrierBlocks << " checker taken " << seen.checkerTaken
               << " released Zarn attacks " << seen.releasedZarnAttacks << " own Zarn released "
-              << seen.ownZarnReleased << "\n";
+              << seen.ownZarnReleased << " led by two after a check " << seen.twoLeadersInCheck << " (leader left attacked "
+              << seen.twoLeadersAttacked << ")\n";
     EXPECT_EQ(seen.positions, 5000);
     for (const int count : {seen.inCheck, seen.ledByBondsman, seen.ledByTwo, seen.enemyLedByTwo, seen.ownCaptive,
                             seen.enemyCaptive, seen.capturesLegal, seen.capturesRefused, seen.lastZarnFormTaken,
                             seen.lastZarnFormRefused, seen.carrierBlocks, seen.checkerTaken, seen.releasedZarnAttacks,
-                            seen.ownZarnReleased})
+                            seen.ownZarnReleased, seen.twoLeadersInCheck, seen.twoLeadersAttacked})
         EXPECT_GT(count, 5);
 }
 

@@ -19,6 +19,7 @@
 
 #include "board/fen.h"
 #include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/values.h"
 #include "board/movewords.h"
 #include "board/piece.h"
@@ -327,7 +328,16 @@ inline std::vector<Move> slowLegalMoves(Position& pos) {
     const Color us = pos.sideToMove;
     const Square leader = leaderSquare(pos, us);
     const bool royal = isSingleLeader(pos, us);
+    // In check the replies are only those that meet the check by their
+    // squares (the leader's flights, the checker taken or blocked). A reply
+    // after which the side is led by two pieces needs no leader safe, so
+    // for it which replies there are is the evasion generator's own word.
     const bool inCheck = slowInCheck(pos);
+    ScoredMove replies[MoveListCapacity];
+    ScoredMove* const repliesEnd = inCheck ? generateEvasions(pos, replies) : replies;
+    const auto isReply = [&](Move m) {
+        return std::any_of(replies, repliesEnd, [m](const ScoredMove& r) { return r.move == m; });
+    };
     for (const Move m : slowCandidates(pos)) {
         // A royal leader keeps its captive: it hands it over to nobody.
         if (royal && fromSquare(m) == leader && isSiegeExchange(pos, m))
@@ -337,17 +347,12 @@ inline std::vector<Move> slowLegalMoves(Position& pos) {
             continue;
         PositionState st;
         do_move(pos, m, st);
-        // In check the check itself must be answered (by moving the leader,
-        // taking or demoting the checker, or blocking); becoming led by two
-        // pieces does not answer it.
-        bool ok;
-        if (inCheck) {
-            const Square k = fromSquare(m) == leader ? toSquare(m) : leader;
-            ok = pos.boardPieces[k] != NoPiece && colorOf(pos.boardPieces[k]) == us && !slowSquareAttacked(pos, us, k);
-        } else
-            ok = !isSingleLeader(pos, us) || (leaderSquare(pos, us) != NoSquare && !slowLeaderAttacked(pos, us));
+        // A side then led by one piece needs that one unattacked, in check
+        // or not; a side then led by two pieces may leave either attacked.
+        const bool twoLeaders = !isSingleLeader(pos, us);
+        const bool ok = twoLeaders || (leaderSquare(pos, us) != NoSquare && !slowLeaderAttacked(pos, us));
         undo_move(pos, m);
-        if (ok)
+        if (ok && (!inCheck || !twoLeaders || isReply(m)))
             legal.push_back(m);
     }
     std::sort(legal.begin(), legal.end());
