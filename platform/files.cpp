@@ -66,9 +66,10 @@ long long writeSome(int fd, const char* data, size_t size) {
     return _write(fd, data, unsigned(std::min<size_t>(size, 1u << 30)));
 }
 bool rewindToStart(int fd) { return _lseeki64(fd, 0, SEEK_SET) == 0; }
+long long currentOffset(int fd) { return _telli64(fd); }
 // The old text is read and written back byte for byte, the new one as text.
 void useTextMode(int fd, bool text) { _setmode(fd, text ? _O_TEXT : _O_BINARY); }
-bool truncateToEmpty(int fd) { return _chsize(fd, 0) == 0; }
+bool cutTo(int fd, uint64_t length) { return _chsize_s(fd, static_cast<long long>(length)) == 0; }
 bool flushToDisk(int fd) { return _commit(fd) == 0; }
 void copyOwnerAndMode(int, int) {}  // the target is writable, so the new file's attributes already match
 // Windows replaces no file that is still open.
@@ -110,8 +111,9 @@ long long readSome(int fd, char* data, size_t size, bool atOffset, uint64_t offs
 }
 long long writeSome(int fd, const char* data, size_t size) { return ::write(fd, data, size); }
 bool rewindToStart(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0; }
+long long currentOffset(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
 void useTextMode(int, bool) {}
-bool truncateToEmpty(int fd) { return ftruncate(fd, 0) == 0; }
+bool cutTo(int fd, uint64_t length) { return ftruncate(fd, off_t(length)) == 0; }
 bool flushToDisk(int fd) { return fsync(fd) == 0; }
 // The new file takes the place of the old one, so it takes its owner where
 // the user may give it (a failure leaves the user's own) and its permissions.
@@ -228,24 +230,44 @@ bool readOldText(int fd, std::string& old) {
 }
 
 // Rewrites an open file (read and written when readable) in place, and
-// closes it. Its old text is kept in memory first: when the new text
-// cannot be written whole, the old one is written back, which fitted
-// before. A file whose text cannot be kept is left alone.
+// closes it. Its old text is kept in memory first. The new text is written
+// over the old one, and the file is cut to the new length only once the
+// whole text is in: the file is never emptied first, so a write stopped
+// part way (by a file-size limit below the old file's size, say) has
+// changed only the bytes it reached. The old text is then written back
+// over those bytes alone, which held it before, and the file cut back to
+// the old length where the new text had grown it; old bytes past a
+// file-size limit are never written, so they never need to be. A file
+// whose text cannot be kept is left alone.
 FileWriteOutcome rewriteInPlace(int fd, bool readable, const std::string& text) {
     std::string old;
     if (!readable || !readOldText(fd, old)) {
         closeFile(fd);
         return FileWriteOutcome::NotCreated;
     }
-    auto rewrite = [fd](const std::string& bytes, bool asText) {
-        useTextMode(fd, asText);
-        return rewindToStart(fd) && truncateToEmpty(fd) && writeAll(fd, bytes) && flushToDisk(fd);
-    };
-    FileWriteOutcome outcome = FileWriteOutcome::Written;
-    if (!rewrite(text, true))
-        outcome = rewrite(old, false) ? FileWriteOutcome::OldTextKept : FileWriteOutcome::OldTextLost;
+    useTextMode(fd, true);
+    bool ok = rewindToStart(fd) && writeAll(fd, text);
+    const long long end = currentOffset(fd);
+    ok = ok && end >= 0 && cutTo(fd, uint64_t(end)) && flushToDisk(fd);
+    if (ok) {
+        closeFile(fd);
+        return FileWriteOutcome::Written;
+    }
+
+    // The bytes to put back: those the new text reached, or the whole old
+    // text where the file was already cut below its old length (only the
+    // flush comes after the cut) or where it is not known how far it got.
+    // Cutting to the old length changes nothing unless the new text grew
+    // the file, and is allowed past a size limit, as it never grows it.
+    const long long reached = currentOffset(fd);
+    size_t restore = old.size();
+    if (reached >= 0 && fileSize(fd) >= old.size())
+        restore = size_t(std::min<uint64_t>(uint64_t(reached), old.size()));
+    useTextMode(fd, false);
+    const bool restored = rewindToStart(fd) && writeAll(fd, old.substr(0, restore)) && cutTo(fd, old.size())
+                          && flushToDisk(fd);
     closeFile(fd);
-    return outcome;
+    return restored ? FileWriteOutcome::OldTextKept : FileWriteOutcome::OldTextLost;
 }
 
 }  // namespace

@@ -11,11 +11,15 @@
 // Where the folder takes no new file, or the name cannot be replaced though
 // the file may be written (a file mounted on its own), the file is
 // rewritten in place: its old text is read into memory first (a file the
-// user may read, of at most 16 MiB; any other is left alone), and when the
-// new text cannot be written whole the old one is written back, which
-// fitted before. Only when even that fails is the file left with neither
-// text whole, and the outcome says so. A name holding a NUL byte names no
-// file the system can open and is refused.
+// user may read, of at most 16 MiB; any other is left alone), the new text
+// is written over it without emptying the file, which is cut to the new
+// length only once the whole text is in, and when the new text cannot be
+// written whole the old one is written back over the bytes the write
+// reached, which held it before. So a write stopped by a file-size limit
+// below the old file's size never touches the old bytes past the limit.
+// Only when even the write-back fails (a failing disk) is the file left
+// with neither text whole, and the outcome says so. A name holding a NUL
+// byte names no file the system can open and is refused.
 //
 // Every file the engine reads, appends to or rewrites passes one test as it
 // is opened (by `PlainFile::open`, and by `writeWholeFile` for the file it

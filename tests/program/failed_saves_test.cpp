@@ -3,8 +3,10 @@
 // whose file system has no inode left takes no new file, and a file
 // mounted on itself cannot be replaced by a rename. "save" says whether
 // the file holds the new game or still its old text; backup.txt after a
-// move says nothing and keeps its old text in the same way; a log stops
-// growing at the limit; and the program goes on answering.
+// move says nothing and keeps its old text in the same way, so that "open
+// backup.txt" gives the old game back; both keep an old file longer than
+// the limit whole; a log stops growing at the limit; and the program goes
+// on answering.
 //
 // The programs meet the limit as the system starts them: a write past it
 // raises a signal whose default ends the process at once. Nothing here
@@ -30,7 +32,7 @@ enum class Folder {
     OwnMountFile  // the file is mounted on itself
 };
 
-enum class Holds { NewGame, OldText, CutOldText };
+enum class Holds { NewGame, OldText };
 
 // Every file the program writes stops at this many bytes, less than any
 // saved game.
@@ -63,14 +65,39 @@ struct FailingSave {
     bool limited;
     const char* file;
     std::string oldText;
-    const char* command;
-    std::string answer;  // the last line of the answers
+    const char* command;  // one line or several
+    std::string answer;   // the last line of the answers
     Holds holds;
     const char* moves;  // the moves a new game in the file ends with
 };
 
 const std::string OldText = "OLD GAME CONTENT\n";
 const std::string LongOldText = std::string(299, 'o') + "\n";
+// A game file as "save" writes it, longer than the limit; the piece it
+// moved last, Black's magician now on d6, stands on d7 in a new game.
+const std::string OldGame = R"(wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1
+gameoptions [
+ board magician
+ rules:
+  bondsmenLeaders 1
+  basePromotions 1
+  capturePromotions 0
+  exchanges 1
+  swordsCaptureMounts 0
+  magicianDemotesZarn 1
+  magicianExtendedDemotionSqs 0
+  powerMagicianExtendedDemotionSqs 0
+  siegeExchanges 1
+ search:
+  defaultMoveTime 3
+  blackMoveTime 0
+  defaultDepth 0
+  blackDepth 0
+  computerOnComputer 0
+  msgLevel 0
+ ]
+ startpos moves d2d3 d7d6 e2e3
+)";
 
 const FailingSave FailingSaves[] = {
     {"usual folder, the new file stops at the limit", Folder::Usual, true, "keep.txt", OldText, "save keep.txt",
@@ -80,11 +107,13 @@ const FailingSave FailingSaves[] = {
     {"full folder, in place stops at the limit", Folder::Full, true, "keep.txt", OldText, "save keep.txt",
      "Can't write file keep.txt, the old file is kept", Holds::OldText, ""},
     {"full folder, neither text fits", Folder::Full, true, "keep.txt", LongOldText, "save keep.txt",
-     "Can't write file keep.txt, nor restore its old text: the file is incomplete", Holds::CutOldText, ""},
+     "Can't write file keep.txt, the old file is kept", Holds::OldText, ""},
     {"usual folder, the backup stops at the limit", Folder::Usual, true, "backup.txt", OldText, "m d2d3",
      "ok, moved d2d3", Holds::OldText, ""},
     {"full folder, the backup stops at the limit", Folder::Full, true, "backup.txt", OldText, "m d2d3",
      "ok, moved d2d3", Holds::OldText, ""},
+    {"full folder, the backup and its old game past the limit", Folder::Full, true, "backup.txt", OldGame,
+     "m d2d3\nopen backup.txt\nm d6d5", "ok, moved d6d5", Holds::OldText, ""},
     {"file mounted on itself", Folder::OwnMountFile, false, "keep.txt", OldText, "save keep.txt",
      "Saved game to keep.txt", Holds::NewGame, ""},
     {"backup mounted on itself", Folder::OwnMountFile, false, "backup.txt", OldText, "m d2d3", "ok, moved d2d3",
@@ -150,9 +179,6 @@ TEST(GameFiles, AFailedSaveKeepsTheOldText) {
         }
         case Holds::OldText:
             EXPECT_EQ(text, c.oldText);
-            break;
-        case Holds::CutOldText:
-            EXPECT_EQ(text, c.oldText.substr(0, SizeLimit));
             break;
         }
         // No temporary file is left beside the file.

@@ -118,7 +118,9 @@ TEST(PlainFiles, AppendAndReadAtAnOffset) {
 // programs do at their start, keeps a write past the limit from ending it
 // (a child that did not would end with the signal); the file afterwards
 // holds the whole new text or the whole old one, and the outcome says
-// which. Only when neither fits is it cut, and said to be.
+// which. That holds even where neither text fits under the limit: the file
+// rewritten in place is never emptied first, so its old bytes past the
+// limit are never touched and those before it can be written back.
 namespace {
 
 enum class SaveFolder {
@@ -127,7 +129,7 @@ enum class SaveFolder {
     OwnMountFile  // the file is mounted on itself: a rename cannot replace it
 };
 
-enum class Holds { New, Old, Cut, Nothing };
+enum class Holds { New, Old, Nothing };
 
 struct FailingSave {
     const char* what;
@@ -150,7 +152,11 @@ const FailingSave FailingSaves[] = {
     {"full folder, written in place", SaveFolder::Full, 20, 300, NoLimit, FileWriteOutcome::Written, Holds::New},
     {"full folder, in place stops at the limit", SaveFolder::Full, 20, 300, 100, FileWriteOutcome::OldTextKept,
      Holds::Old},
-    {"full folder, neither text fits", SaveFolder::Full, 200, 300, 100, FileWriteOutcome::OldTextLost, Holds::Cut},
+    {"full folder, neither text fits", SaveFolder::Full, 200, 300, 100, FileWriteOutcome::OldTextKept, Holds::Old},
+    {"full folder, a backup shorter than its old text, both past the limit", SaveFolder::Full, 300, 200, 100,
+     FileWriteOutcome::OldTextKept, Holds::Old},
+    {"full folder, a shorter text cut to its length past the limit", SaveFolder::Full, 300, 50, 100,
+     FileWriteOutcome::Written, Holds::New},
     {"full folder, no old file", SaveFolder::Full, 0, 300, NoLimit, FileWriteOutcome::NotCreated, Holds::Nothing},
     {"file mounted on itself, written in place", SaveFolder::OwnMountFile, 20, 300, NoLimit,
      FileWriteOutcome::Written, Holds::New},
@@ -254,9 +260,6 @@ bool expectFailingSaves(bool mounted) {
             break;
         case Holds::Old:
             EXPECT_EQ(text, old);
-            break;
-        case Holds::Cut:
-            EXPECT_EQ(text, old.substr(0, c.sizeLimit));
             break;
         case Holds::Nothing:
             EXPECT_EQ(text, "(none)");
