@@ -39,7 +39,13 @@ size_t findStartposMoves(std::string_view text) {
 }
 
 std::string addStartposMoves(const std::string& text) {
-    return findStartposMoves(text) == std::string_view::npos ? text + " startpos moves " : text;
+    // The replay reads the moves after the first word "moves", whatever
+    // stands before it (positionTextWords).
+    std::istringstream words(text);
+    for (std::string word; words >> word;)
+        if (word == "moves")
+            return text;
+    return text + " startpos moves ";
 }
 
 bool newGameRecord(const std::string& positionText) {

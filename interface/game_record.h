@@ -48,8 +48,9 @@ extern const std::string backupFileName;
 // record empty: false.
 bool newGameRecord(const std::string& positionText);
 
-// The text with " startpos moves " appended unless it holds those words
-// (findStartposMoves), so that moves appended to it are read as moves.
+// The text with " startpos moves " appended unless it holds a word "moves"
+// of its own, after which the replay reads the moves: so moves appended to
+// it are read as moves ("startpos moves2" holds no such word).
 [[nodiscard]] std::string addStartposMoves(const std::string& text);
 
 // Removes the last move word of the record and returns it (empty when the
