@@ -86,16 +86,17 @@ std::string gameFileText(const std::string& record) {
     // A position the reader refuses (the rules changed under it) is written
     // as it stands, with single blanks, less the words from one holding
     // "gameoptions" on: "open" refuses it alike, unless it read the game's
-    // settings from such a word.
+    // settings from such a word. The block goes before the words "startpos
+    // moves", as the moves follow them.
     std::string text = collapseSpaces(record.substr(std::min<size_t>(4, record.size())));
-    size_t at = text.find("startpos");
+    size_t at = findStartposMoves(text);
     const size_t stray = text.find("gameoptions");
     if (stray != std::string::npos && stray < at) {
         size_t from = stray;
         while (from > 0 && !isBlank(text[from - 1]))
             --from;
         text.erase(from, at == std::string::npos ? std::string::npos : at - from);
-        at = text.find("startpos");
+        at = findStartposMoves(text);
     }
     if (at == std::string::npos)
         text += writeGameOptions() + " startpos moves";

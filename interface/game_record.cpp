@@ -18,8 +18,34 @@ int32_t redoCount = 0;
 Move hintMove = NoMove;
 const std::string backupFileName = "backup.txt";
 
+size_t findStartposMoves(std::string_view text) {
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    size_t startpos = std::string_view::npos;  // offset of the word before, when it is "startpos"
+    for (size_t at = 0; at < text.size();) {
+        if (blank(text[at])) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && !blank(text[end]))
+            ++end;
+        const std::string_view word = text.substr(at, end - at);
+        if (word == "moves" && startpos != std::string_view::npos)
+            return startpos;
+        startpos = word == "startpos" ? at : std::string_view::npos;
+        at = end;
+    }
+    return std::string_view::npos;
+}
+
 std::string addStartposMoves(const std::string& text) {
-    return text.find("startpos moves") == std::string::npos ? text + " startpos moves " : text;
+    // The replay reads the moves after the first word "moves", whatever
+    // stands before it (positionTextWords).
+    std::istringstream words(text);
+    for (std::string word; words >> word;)
+        if (word == "moves")
+            return text;
+    return text + " startpos moves ";
 }
 
 bool newGameRecord(const std::string& positionText) {

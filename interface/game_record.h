@@ -13,6 +13,7 @@
 // "start" and "end" always give back the whole game.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,11 +35,22 @@ extern int32_t redoCount;
 extern Move hintMove;
 extern const std::string backupFileName;
 
-// gameRecord = "fen " + text (+ " startpos moves " unless the text holds
-// "startpos moves"); an empty text leaves the record empty: false.
+// Where the words "startpos" and "moves" first stand one after the other in
+// a record or a position text: the offset of that "startpos", or npos. They
+// count only as words of their own, any blanks between them, since the
+// replay reads its moves after the word "moves" and the position reader
+// ends at the word "startpos": a text holding them only inside other words
+// ("startpos moves2", "xstartpos moves", "startposmoves") has no place for
+// moves, and a move appended to it would be read as more position text.
+[[nodiscard]] size_t findStartposMoves(std::string_view text);
+
+// gameRecord = addStartposMoves("fen " + text); an empty text leaves the
+// record empty: false.
 bool newGameRecord(const std::string& positionText);
 
-// The text with " startpos moves " appended unless it holds "startpos moves".
+// The text with " startpos moves " appended unless it holds a word "moves"
+// of its own, after which the replay reads the moves: so moves appended to
+// it are read as moves ("startpos moves2" holds no such word).
 [[nodiscard]] std::string addStartposMoves(const std::string& text);
 
 // Removes the last move word of the record and returns it (empty when the

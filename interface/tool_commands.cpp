@@ -57,8 +57,9 @@ std::string opponentMovesText(Position& pos) {
 
 LegalityAnswer checkMoveLegalityMateDraw(std::string moveWord, const std::string& positionText) {
     LegalityAnswer a;
+    // The words "startpos moves" first: the game type's start and moves.
     const std::string setup =
-        positionText.rfind("startpos moves", 0) == 0 ? positionText : "fen " + positionText;
+        findStartposMoves(positionText) == 0 ? positionText : "fen " + positionText;
 
     // The position is the command's own: the game's siege settings are
     // the same afterwards.

@@ -445,3 +445,54 @@ TEST(ConsoleGame, AGameFileReplaysUnderItsOwnRules) {
         EXPECT_EQ(readFile(r.workDir + "/opened"), played) << c.game;
     }
 }
+
+// A set-up text that holds "startpos moves" only inside a word ("moves2")
+// gets the words "startpos moves" of its own in the record, so that a move
+// the console reports as played stands on the board, and stays there
+// through "d", undo and redo, the backup, and save then open. The move used
+// to be appended to the position text, where every replay passed over it.
+TEST(ConsoleGame, AMoveAfterStartposMovesInsideAWordIsOnTheBoard) {
+    struct Case {
+        const char* newGame;  // the line that starts the game type; none for "magician"
+        const char* text;     // the set-up text before " startpos moves2"
+        const char* move;
+        const char* before;   // the "Fen:" lines before and after the move
+        const char* after;
+    };
+    const std::string rescueLists = " -  1  -  1 TowerWhite { H5 H6  } BreachedWhite {  } TowerBlack { A3 A4  }"
+                                    " BreachedBlack {  } DropoffSquaresWhite { A1  } DropoffSquaresBlack { H8  } ";
+    const std::string rescueBefore = "Fen: wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1" + rescueLists;
+    const std::string rescueAfter = "Fen: wfwwa3/w1sah3/wn6/aa6/6AA/5N1W/3HAS1W/3AWWFW b 1 1" + rescueLists;
+    const Case cases[] = {
+        {"", "wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1", "g2f3",
+         "Fen: wfwwa3/wksma3/wn6/aa6/6AA/6NW/3AMSKW/3AWWFW w 0 1",
+         "Fen: wfwwa3/wksma3/wn6/aa6/6AA/5KNW/3AMS1W/3AWWFW b 1 1"},
+        {"new basic\n", "wwwwa3/wksfa3/wn6/aa6/6AA/6NW/3AFSKW/3AWWWW w 0 1", "g2f3",
+         "Fen: wwwwa3/wksfa3/wn6/aa6/6AA/6NW/3AFSKW/3AWWWW w 0 1",
+         "Fen: wwwwa3/wksfa3/wn6/aa6/6AA/5KNW/3AFS1W/3AWWWW b 1 1"},
+        {"new rescuezarn\n", "wfwwa3/w1sah3/wn6/aa6/6AA/6NW/3HAS1W/3AWWFW w 0 1", "g3f3", rescueBefore.c_str(),
+         rescueAfter.c_str()},
+    };
+    for (const Case& c : cases) {
+        const std::string move = c.move;
+        const RunResult r = runEngine(std::string(c.newGame) + "msglevel 2\nsp " + c.text + " startpos moves2\nm " +
+                                      move + "\nd\nundo\nredo\nsave s.txt\nopen s.txt\nshowmoves\n");
+        // The lines that say where the game stands, in order.
+        std::string kept;
+        for (const std::string& line : linesOf(afterGreeting(r)))
+            for (const char* head : {"Fen: ", "ok, moved", "  Undid", "  Redid", "Saved", "1..", "No moves"})
+                if (line.rfind(head, 0) == 0)
+                    kept += line + "\n";
+        const std::string before = std::string(c.before) + "\n";
+        const std::string after = std::string(c.after) + "\n";
+        EXPECT_EQ(kept, before + after + "ok, moved " + move + "\n" + after + before + "  Undid > " + move + "\n" +
+                            after + "  Redid > " + move + "\nSaved game to s.txt\n" + after + "1.. " + move + "\n")
+            << c.text;
+        for (const char* file : {"/s.txt", "/backup.txt"}) {
+            const std::string text = readFile(r.workDir + file);
+            const std::string tail = "\n startpos moves " + move + "\n";
+            ASSERT_GE(text.size(), tail.size()) << file << "\n" << text;
+            EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << file << "\n" << text;
+        }
+    }
+}

@@ -164,6 +164,26 @@ TEST_F(GameFilesTest, SaveWritesThePositionAsTheReaderTookIt) {
     EXPECT_EQ(output(), "");
 }
 
+// A position the reader refuses is written with its words up to the words
+// "startpos moves", whatever other words hold "startpos" or "moves": the
+// block goes before those two, so that only the moves follow it, as in
+// every game file.
+TEST_F(GameFilesTest, ARefusedPositionGetsTheBlockBeforeTheWordsStartposMoves) {
+    const std::string block = writeGameOptions();
+    const std::pair<std::string, std::string> cases[] = {
+        {"fen x startpos moves2 startpos moves e2e3", "x startpos moves2 " + block + " startpos moves e2e3\n"},
+        {"fen x xstartpos moves startpos moves", "x xstartpos moves " + block + " startpos moves\n"},
+        {"fen x startpos moves2 gameoptions [ startpos moves e2e3",
+         "x startpos moves2 " + block + " startpos moves e2e3\n"},
+    };
+    const std::string path = dir_ + "/game";
+    for (const auto& [record, file] : cases) {
+        EXPECT_TRUE(saveGame(path, record, false)) << record;
+        EXPECT_EQ(fileText(path), file) << record;
+    }
+    EXPECT_EQ(output(), "");
+}
+
 // A game file taken apart for "open": a leading UTF-8 byte-order mark is no
 // word of the game, and a block without its end brace gives neither a game
 // nor options, so that its words never become part of the game.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "board/bitboard.h"
 #include "board/piece.h"
@@ -75,6 +76,18 @@ TEST_F(ToolCommandsRescue, StartposMovesUsesTheGameTypesStartPosition) {
     EXPECT_TRUE(a.legal);
     EXPECT_EQ(a.san, "We3");
     EXPECT_EQ(a.over, 0);
+}
+
+// Only the words "startpos moves" name the game type's start; a text that
+// holds them inside other words is read as a position text, which it is not.
+TEST_F(ToolCommandsRescue, StartposMovesOnlyAsWords) {
+    startFen = GameTypeTable[3].setups[0].fen;
+    const std::pair<const char*, bool> cases[] = {
+        {"startpos moves", true},      {"startpos  moves", true}, {"startpos moves2", false},
+        {"startpos movese2e3", false}, {"startposmoves", false},  {"xstartpos moves", false},
+    };
+    for (const auto& [text, legal] : cases)
+        EXPECT_EQ(checkMoveLegalityMateDraw("e2e3", text).legal, legal) << text;
 }
 
 }  // namespace
