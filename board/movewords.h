@@ -42,9 +42,9 @@ struct DropoffOutcome {
 [[nodiscard]] bool dropoffReleasesZarn(const Position& pos, Move m, Color& released);
 // "rescuezarn" with Bondsmen leading: the square of the side to move's own
 // live captive on one of its dropoff squares, under one of its pieces,
-// while that side has Bondsmen and no Zarn form. Every move off it brings
-// the captive back as a Zarn, so the side is then led by two pieces and
-// the move needs no leader of it safe. NoSquare when there is none.
+// while that side has Bondsmen and no Zarn form. Every dropoff from it
+// brings the captive back as a Zarn, so the side is then led by two pieces
+// and the move needs no leader of it safe. NoSquare when there is none.
 [[nodiscard]] Square ownZarnDropoffSquare(const Position& pos);
 
 // Constructors: the word of their type with its captive action. They trust the
